@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QChar>
+#include <Qt>
+
+#include <functional>
+
+// System-wide hot keys. A hot key is the physical key that types `key` in the
+// US layout plus exact modifiers (Shift, Control, Alt), whatever lock keys
+// are on.
+class HotkeyService {
+public:
+    virtual ~HotkeyService() = default;
+
+    // Takes the combination under `id`; all or nothing: false (and nothing
+    // kept) when any part is refused, for example because another client holds it.
+    virtual bool registerHotkey(int id, QChar key, Qt::KeyboardModifiers modifiers) = 0;
+    virtual void unregisterHotkey(int id) = 0;
+    // Called on the main thread with the id of every press; an empty
+    // function removes the handler.
+    virtual void setPressHandler(std::function<void(int id)> handler) = 0;
+};
