@@ -1,0 +1,45 @@
+#include "llm/StreamingDecoder.h"
+
+#include "llm/Tokenizer.h"
+#include "llm/Utf8.h"
+
+namespace llm {
+
+namespace {
+
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+
+} // namespace
+
+StreamingDecoder::StreamingDecoder(const Tokenizer &tokenizer) : tokenizer_(tokenizer) {}
+
+std::string StreamingDecoder::push(int32_t id)
+{
+    const int32_t ids[] = {id};
+    pending_ += tokenizer_.decode(ids);
+    std::string complete;
+    size_t at = 0;
+    while (at < pending_.size()) {
+        const int length = utf8::sequenceLength(std::string_view(pending_).substr(at));
+        if (length < 0)
+            break; // unfinished: wait for the next token
+        if (length == 0) {
+            complete += replacementCharacter;
+            ++at;
+        } else {
+            complete.append(pending_, at, static_cast<size_t>(length));
+            at += static_cast<size_t>(length);
+        }
+    }
+    pending_.erase(0, at);
+    return complete;
+}
+
+std::string StreamingDecoder::finish()
+{
+    std::string rest = pending_.empty() ? std::string() : std::string(replacementCharacter);
+    pending_.clear();
+    return rest;
+}
+
+} // namespace llm

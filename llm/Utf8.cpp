@@ -1,0 +1,65 @@
+#include "llm/Utf8.h"
+
+namespace llm::utf8 {
+
+namespace {
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+} // namespace
+
+int sequenceLength(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    // The second byte's range excludes overlong forms, surrogates and code
+    // points above U+10FFFF (RFC 3629).
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; ++i) {
+        if (static_cast<size_t>(i) >= text.size())
+            return -1;
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (i == 1 ? (byte < low || byte > high) : !isContinuation(byte))
+            return 0;
+    }
+    return length;
+}
+
+size_t firstInvalidByte(std::string_view text)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const int length = sequenceLength(text.substr(at));
+        if (length <= 0)
+            return at;
+        at += static_cast<size_t>(length);
+    }
+    return std::string_view::npos;
+}
+
+} // namespace llm::utf8
