@@ -1,0 +1,22 @@
+#pragma once
+
+#include "state/AppLanguage.h"
+
+#include <QMap>
+#include <QString>
+
+// The texts the program hands to the model. Everything the user selected
+// travels as data: a compact JSON object, never spliced into instructions.
+namespace TranslationPrompt {
+
+// One-line JSON object: keys in ascending order, no insignificant white
+// space, non-ASCII characters as they are, "/" written as "\/".
+QString encode(const QMap<QString, QString> &fields);
+
+// "Translate to <language>. Output only the translation. <guidance>"
+QString translationSystem(AppLanguage target);
+
+// Asks for an English substitute of one word as used in its sentence.
+QString paraphraseSystem();
+
+} // namespace TranslationPrompt
