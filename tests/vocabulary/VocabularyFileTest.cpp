@@ -1,0 +1,111 @@
+#include "vocabulary/VocabularyFile.h"
+
+#include "tests/vocabulary/VocabularyFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace VocabularyFixtures;
+
+TEST(VocabularyFile, WritesTheExactLayout)
+{
+    EXPECT_EQ(VocabularyFile::encode(twoEntries()), twoEntriesFile());
+    EXPECT_EQ(VocabularyFile::encode({}), QByteArray("{\n  \"entries\" : [],\n  \"version\" : 1\n}"));
+}
+
+TEST(VocabularyFile, ReadsWhatItWrites)
+{
+    EXPECT_EQ(VocabularyFile::decode(twoEntriesFile()), twoEntries());
+}
+
+TEST(VocabularyFile, DropsFractionsOfSecondsWhenWriting)
+{
+    QList<VocabularyEntry> entries = twoEntries();
+    entries[0].updatedAt = entries[0].updatedAt.addMSecs(999);
+    EXPECT_EQ(VocabularyFile::encode(entries), twoEntriesFile());
+}
+
+TEST(VocabularyFile, EscapesControlCharactersAndQuotes)
+{
+    QList<VocabularyEntry> entries = twoEntries();
+    entries[1].source = QString::fromUtf8("say \"hi\"\\\n\t\x01 / 😀");
+    const QByteArray bytes = VocabularyFile::encode(entries);
+    EXPECT_TRUE(bytes.contains(QByteArray(R"("source" : "say \"hi\"\\\n\t\u0001 / )") + "\xF0\x9F\x98\x80\""));
+    EXPECT_EQ(VocabularyFile::decode(bytes), entries);
+}
+
+TEST(VocabularyFile, AcceptsAnyLayoutUnknownKeysNullsAndOtherDateForms)
+{
+    const QByteArray compact = R"({"future":true,"version":1.0,"entries":[{"id":"0f8fad5b-d9cb-469f-a165-70867728950e",)"
+                               R"("source":"run","translation":"бежать","sourceLanguage":"en","targetLanguage":"ru",)"
+                               R"("context":null,"meaning":null,"examples":[{"sentence":"I run.","translation":"Я бегу.","x":1}],)"
+                               R"("createdAt":"2024-03-01T12:00:00.250Z","updatedAt":"2024-03-01T15:00:00+03:00","tag":[]}]})";
+    const auto entries = VocabularyFile::decode(compact);
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 1);
+    const VocabularyEntry &entry = entries->first();
+    EXPECT_EQ(entry.id, QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")));
+    EXPECT_EQ(entry.context, std::nullopt);
+    EXPECT_EQ(entry.meaning, std::nullopt);
+    EXPECT_EQ(entry.examples, (QList<UsageExample>{{"I run.", QString::fromUtf8("Я бегу.")}}));
+    EXPECT_EQ(entry.createdAt, QDateTime(QDate(2024, 3, 1), QTime(12, 0, 0, 250), Qt::UTC));
+    EXPECT_EQ(entry.updatedAt, QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC));
+}
+
+TEST(VocabularyFile, RejectsFilesTheStoreMustNotLoad)
+{
+    const QByteArray good = twoEntriesFile();
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const auto replaced = [&](const char *from, const char *to) {
+        QByteArray bytes = good;
+        EXPECT_TRUE(bytes.contains(from)) << from;
+        return bytes.replace(from, to);
+    };
+    // The writer checks nothing, so it can make files that break the rules.
+    const auto encodedWith = [](auto change) {
+        QList<VocabularyEntry> entries = twoEntries();
+        change(entries[1], entries[0]);
+        return VocabularyFile::encode(entries);
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"not JSON", "version 1"},
+        {"truncated", good.left(good.size() / 2)},
+        {"an array", "[]"},
+        {"version 2", replaced("\"version\" : 1", "\"version\" : 2")},
+        {"version as text", replaced("\"version\" : 1", "\"version\" : \"1\"")},
+        {"version missing", replaced(",\n  \"version\" : 1", "")},
+        {"entries missing", "{\"version\" : 1}"},
+        {"entries not an array", "{\"version\" : 1, \"entries\" : {}}"},
+        {"duplicate id", encodedWith([&](VocabularyEntry &second, const VocabularyEntry &first) { second.id = first.id; })},
+        {"duplicate key by normalisation", encodedWith([&](VocabularyEntry &second, const VocabularyEntry &first) {
+             second.source = QStringLiteral(" Take\u00A0 OFF");
+             second.sourceLanguage = QStringLiteral("EN");
+             second.targetLanguage = first.targetLanguage;
+             second.context = first.context;
+         })},
+        {"blank translation", replaced("\"translation\" : \"laufen\"", "\"translation\" : \" \\n\"")},
+        {"blank source", replaced("\"source\" : \"run\"", "\"source\" : \"\"")},
+        {"examples missing", replaced("\"examples\" : [],\n", "")},
+        {"example without translation", replaced("\"translation\" : \"Самолёт взлетел.\"", "\"t\" : \"\"")},
+        {"unknown target language", replaced("\"targetLanguage\" : \"de\"", "\"targetLanguage\" : \"DE\"")},
+        {"id missing", replaced("\"id\" : \"9B2C7E46-3D1A-4E5F-8A6B-0C1D2E3F4A5B\",", "")},
+        {"id in braces", replaced("\"9B2C7E46-3D1A-4E5F-8A6B-0C1D2E3F4A5B\"", "\"{9B2C7E46-3D1A-4E5F-8A6B-0C1D2E3F4A5B}\"")},
+        {"id not a UUID", replaced("9B2C7E46-3D1A-4E5F-8A6B-0C1D2E3F4A5B", "9B2C7E46-3D1A-4E5F-8A6B-0C1D2E3F4A5G")},
+        {"context a number", replaced("\"context\" : \"The plane took off.\"", "\"context\" : 5")},
+        {"date without zone", replaced("2024-05-06T07:08:09Z", "2024-05-06T07:08:09")},
+        {"date only", replaced("2024-05-06T07:08:09Z", "2024-05-06")},
+        {"impossible date", replaced("2024-05-06T07:08:09Z", "2024-02-30T07:08:09Z")},
+        {"updatedAt missing", replaced(",\n      \"updatedAt\" : \"2024-01-02T03:04:05Z\"", "")},
+        {"sourceLanguage null", replaced("\"sourceLanguage\" : \"en\",\n      \"targetLanguage\" : \"ru\"",
+                                         "\"sourceLanguage\" : null,\n      \"targetLanguage\" : \"ru\"")},
+        {"an entry that is no object", "{\"version\" : 1, \"entries\" : [1]}"},
+        {"invalid UTF-8", replaced("run", "r\xFFn")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(VocabularyFile::decode(c.bytes).has_value());
+    }
+}

@@ -1,0 +1,353 @@
+#include "vocabulary/VocabularyStore.h"
+
+#include "tests/IsolatedHome.h"
+#include "tests/vocabulary/VocabularyFixtures.h"
+#include "vocabulary/VocabularyFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace VocabularyFixtures;
+using Kind = VocabularyStore::StoreError::Kind;
+
+namespace {
+
+const auto *const isolatedHome = testing::AddGlobalTestEnvironment(new IsolatedHome);
+
+const QString unreadableMessage = QStringLiteral("Не удалось открыть словарь. Сохранённый файл оставлен без изменений.");
+
+// A store location two folders below a fresh temporary folder.
+class StoreFolder {
+public:
+    QString root() const { return m_root.path(); }
+    QString file() const { return m_root.filePath(QStringLiteral("Velmora/Dictionary/words.json")); }
+
+    void write(const QByteArray &bytes) const
+    {
+        QDir().mkpath(QFileInfo(file()).absolutePath());
+        QFile out(file());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+
+    QByteArray read() const
+    {
+        QFile in(file());
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    // Changes when the file is replaced, even by identical bytes.
+    ino_t inode() const { return inodeOf(file()); }
+    static ino_t inodeOf(const QString &path)
+    {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
+VocabularyEntry newEntry(const char *source, const char *translation, const char *context = nullptr,
+                         AppLanguage target = AppLanguage::russian)
+{
+    VocabularyEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.source = QString::fromUtf8(source);
+    entry.translation = QString::fromUtf8(translation);
+    entry.sourceLanguage = QStringLiteral("en");
+    entry.targetLanguage = target;
+    if (context)
+        entry.context = QString::fromUtf8(context);
+    entry.createdAt = QDateTime::currentDateTimeUtc();
+    entry.updatedAt = entry.createdAt;
+    return entry;
+}
+
+template<typename Operation>
+void expectStoreError(Kind kind, Operation operation)
+{
+    try {
+        operation();
+        ADD_FAILURE() << "no error";
+    } catch (const VocabularyStore::StoreError &error) {
+        EXPECT_EQ(error.kind(), kind);
+    }
+}
+
+QStringList sources(const VocabularyStore &store)
+{
+    QStringList result;
+    for (const VocabularyEntry &entry : store.entries())
+        result.append(entry.source);
+    return result;
+}
+
+} // namespace
+
+TEST(VocabularyStore, ErrorMessages)
+{
+    EXPECT_EQ(VocabularyStore::StoreError(Kind::unreadable).description(), unreadableMessage);
+    EXPECT_EQ(VocabularyStore::StoreError(Kind::cannotSave).description(),
+              QStringLiteral("Не удалось сохранить словарь. Попробуй ещё раз."));
+    EXPECT_EQ(VocabularyStore::StoreError(Kind::empty).description(), QStringLiteral("Сначала дождись перевода."));
+    EXPECT_STREQ(VocabularyStore::StoreError(Kind::empty).what(), "Сначала дождись перевода.");
+}
+
+TEST(VocabularyStore, DefaultLocationIsInTheUserDataFolder)
+{
+    EXPECT_EQ(VocabularyStore::defaultURL(), IsolatedHome::dataHome() + QStringLiteral("/Velmora/Dictionary/words.json"));
+}
+
+TEST(VocabularyStore, WithoutAFileTheFirstSaveCreatesOwnerOnlyFoldersAndFile)
+{
+    const StoreFolder folder;
+    VocabularyStore store(folder.file());
+    EXPECT_TRUE(store.entries().isEmpty());
+    EXPECT_EQ(store.loadError(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder.file()).absolutePath())) << "loading creates nothing";
+
+    const VocabularyEntry entry = newEntry("take off", "взлететь", "The plane took off.");
+    EXPECT_EQ(store.save(entry), entry) << "a new entry is stored unchanged";
+    EXPECT_EQ(store.entries(), QList<VocabularyEntry>{entry});
+
+    const auto ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                 | QFile::WriteUser | QFile::ExeUser;
+    EXPECT_EQ(QFileInfo(folder.root() + QStringLiteral("/Velmora")).permissions(), ownerOnlyFolder);
+    EXPECT_EQ(QFileInfo(folder.root() + QStringLiteral("/Velmora/Dictionary")).permissions(), ownerOnlyFolder);
+    EXPECT_EQ(QFileInfo(folder.file()).permissions(),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+    const VocabularyStore reopened(folder.file());
+    ASSERT_EQ(reopened.entries().size(), 1);
+    EXPECT_EQ(reopened.entries().first().id, entry.id);
+}
+
+TEST(VocabularyStore, RoundTripKeepsTheFileByteForByte)
+{
+    const StoreFolder folder;
+    folder.write(twoEntriesFile());
+    VocabularyStore store(folder.file());
+    EXPECT_EQ(store.loadError(), std::nullopt);
+    EXPECT_EQ(store.entries(), twoEntries());
+
+    const auto removed = store.remove(twoEntries()[1].id);
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_NE(folder.read(), twoEntriesFile());
+    store.restore(*removed);
+    EXPECT_EQ(folder.read(), twoEntriesFile());
+}
+
+TEST(VocabularyStore, LoadingSortsNewestFirstKeepingFileOrderAmongEqualTimes)
+{
+    const StoreFolder folder;
+    QList<VocabularyEntry> entries;
+    const char *rows[][2] = {{"a", "2024-01-01T00:00:00Z"}, {"b", "2024-03-01T00:00:00Z"}, {"c", "2024-02-01T00:00:00Z"},
+                             {"d", "2024-03-01T00:00:00Z"}, {"e", "2024-02-01T00:00:00Z"}};
+    for (const auto &row : rows) {
+        VocabularyEntry entry = newEntry(row[0], "x");
+        entry.updatedAt = utc(row[1]);
+        entries.append(entry);
+    }
+    folder.write(VocabularyFile::encode(entries));
+    const VocabularyStore store(folder.file());
+    EXPECT_EQ(sources(store), QStringList({"b", "d", "c", "e", "a"}));
+}
+
+TEST(VocabularyStore, UnreadableFilesAreNeverOverwritten)
+{
+    QByteArray duplicateKey = twoEntriesFile();
+    duplicateKey.replace("\"source\" : \"run\"", "\"source\" : \"Take  Off \"")
+        .replace("\"targetLanguage\" : \"de\"", "\"targetLanguage\" : \"ru\"")
+        .replace("\"examples\" : [],", "\"context\" : \"The plane took off.\",\n      \"examples\" : [],");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"version 2", QByteArray(twoEntriesFile()).replace("\"version\" : 1", "\"version\" : 2")},
+        {"duplicate id", QByteArray(twoEntriesFile()).replace("9B2C7E46-3D1A-4E5F-8A6B-0C1D2E3F4A5B",
+                                                              "6F9619FF-8B86-D011-B42D-00C04FC964FF")},
+        {"duplicate key", duplicateKey},
+        {"blank translation", QByteArray(twoEntriesFile()).replace("\"laufen\"", "\"  \"")},
+        {"examples missing", QByteArray(twoEntriesFile()).replace("\"examples\" : [],", "")},
+        {"not JSON", "\x00\x01garbage"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoreFolder folder;
+        folder.write(c.bytes);
+        const ino_t inode = folder.inode();
+        VocabularyStore store(folder.file());
+        EXPECT_EQ(store.loadError(), unreadableMessage);
+        EXPECT_TRUE(store.entries().isEmpty());
+
+        expectStoreError(Kind::unreadable, [&] { store.save(newEntry("new", "новый")); });
+        expectStoreError(Kind::unreadable, [&] { store.restore(twoEntries()[1]); });
+        EXPECT_EQ(store.remove(twoEntries()[0].id), std::nullopt);
+        EXPECT_TRUE(store.entries().isEmpty());
+        EXPECT_EQ(folder.read(), c.bytes);
+        EXPECT_EQ(folder.inode(), inode);
+
+        folder.write(twoEntriesFile());
+        store.reload();
+        EXPECT_EQ(store.loadError(), std::nullopt) << "a reload after the fix clears the error";
+        EXPECT_EQ(store.entries(), twoEntries());
+    }
+}
+
+TEST(VocabularyStore, AFailedReloadKeepsTheEntriesShown)
+{
+    const StoreFolder folder;
+    folder.write(twoEntriesFile());
+    VocabularyStore store(folder.file());
+    folder.write("{");
+    store.reload();
+    EXPECT_EQ(store.loadError(), unreadableMessage);
+    EXPECT_EQ(store.entries(), twoEntries());
+    expectStoreError(Kind::unreadable, [&] { store.remove(twoEntries()[0].id); });
+    EXPECT_EQ(folder.read(), QByteArray("{"));
+}
+
+TEST(VocabularyStore, AFolderInPlaceOfTheFileIsUnreadable)
+{
+    const StoreFolder folder;
+    QDir().mkpath(folder.file());
+    VocabularyStore store(folder.file());
+    EXPECT_EQ(store.loadError(), unreadableMessage);
+    expectStoreError(Kind::unreadable, [&] { store.save(newEntry("new", "новый")); });
+    EXPECT_TRUE(QFileInfo(folder.file()).isDir());
+}
+
+TEST(VocabularyStore, SavingTheSameExpressionAgainUpdatesOneEntry)
+{
+    const StoreFolder folder;
+    VocabularyStore store(folder.file());
+    VocabularyEntry first = newEntry("Take off", "взлететь", "The plane  took off.");
+    first.meaning = QStringLiteral("Оторваться от земли.");
+    first.examples = {{QStringLiteral("We took off."), QStringLiteral("Мы взлетели.")}};
+    first.createdAt = first.updatedAt = utc("2024-01-01T00:00:00Z");
+    store.save(first);
+    store.save(newEntry("other", "другое"));
+
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const VocabularyEntry again = newEntry("  take   OFF ", "подняться", "The plane took off.\n");
+    const VocabularyEntry stored = store.save(again);
+    EXPECT_EQ(store.entries().size(), 2);
+    EXPECT_EQ(store.entries().first(), stored) << "the updated entry moves to the front";
+    EXPECT_EQ(stored.id, first.id);
+    EXPECT_EQ(stored.createdAt, first.createdAt);
+    EXPECT_EQ(stored.source, again.source);
+    EXPECT_EQ(stored.translation, again.translation);
+    EXPECT_EQ(stored.context, again.context);
+    EXPECT_GE(stored.updatedAt, before);
+    EXPECT_LE(stored.updatedAt, QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(stored.meaning, first.meaning) << "kept without a new meaning";
+    EXPECT_EQ(stored.examples, first.examples) << "kept without new examples";
+
+    VocabularyEntry enriched = again;
+    enriched.meaning = QStringLiteral("Взлететь.");
+    enriched.examples = {{QStringLiteral("It took off."), QStringLiteral("Он взлетел.")}};
+    const VocabularyEntry replaced = store.save(enriched);
+    EXPECT_EQ(replaced.meaning, enriched.meaning);
+    EXPECT_EQ(replaced.examples, enriched.examples);
+    EXPECT_EQ(VocabularyStore(folder.file()).entries().first().meaning, enriched.meaning);
+}
+
+TEST(VocabularyStore, AnAbsentContextReplacesABlankOne)
+{
+    const StoreFolder folder;
+    VocabularyStore store(folder.file());
+    store.save(newEntry("run", "бежать", " "));
+    EXPECT_EQ(store.save(newEntry("run", "бегать")).context, std::nullopt);
+    EXPECT_EQ(store.entries().size(), 1);
+}
+
+TEST(VocabularyStore, DifferentSentencesOrLanguagesAreSeparateEntries)
+{
+    const StoreFolder folder;
+    VocabularyStore store(folder.file());
+    store.save(newEntry("run", "бежать", "I run."));
+    store.save(newEntry("run", "бежать", "They run."));
+    store.save(newEntry("run", "laufen", "They run.", AppLanguage::german));
+    store.save(newEntry("run", "бежать"));
+    store.save(newEntry("run", "бежать", ""));
+    EXPECT_EQ(store.entries().size(), 4);
+    EXPECT_EQ(store.entries().first().context, QString()) << "the last save is in front";
+}
+
+TEST(VocabularyStore, EntryMatchingFindsBySameKey)
+{
+    const StoreFolder folder;
+    VocabularyStore store(folder.file());
+    const VocabularyEntry saved = store.save(newEntry("take off", "взлететь", "The plane took off."));
+    EXPECT_EQ(store.entry(newEntry("Take Off", "x", " The plane took off. ")), saved);
+    EXPECT_EQ(store.entry(newEntry("take off", "x")), std::nullopt);
+}
+
+TEST(VocabularyStore, SavingWithoutSourceOrTranslationFails)
+{
+    const StoreFolder folder;
+    VocabularyStore store(folder.file());
+    expectStoreError(Kind::empty, [&] { store.save(newEntry(" \n", "перевод")); });
+    expectStoreError(Kind::empty, [&] { store.save(newEntry("text", "\t")); });
+    EXPECT_TRUE(store.entries().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder.file()));
+}
+
+TEST(VocabularyStore, RemoveAndRestore)
+{
+    const StoreFolder folder;
+    folder.write(twoEntriesFile());
+    VocabularyStore store(folder.file());
+    const VocabularyEntry newest = store.save(newEntry("newest", "новейший"));
+
+    EXPECT_EQ(store.remove(QUuid::createUuid()), std::nullopt);
+    const auto removed = store.remove(twoEntries()[0].id);
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_EQ(*removed, twoEntries()[0]);
+    EXPECT_EQ(sources(store), QStringList({"newest", "run"}));
+    EXPECT_EQ(sources(VocabularyStore(folder.file())), QStringList({"newest", "run"}));
+
+    store.restore(*removed);
+    EXPECT_EQ(sources(store), QStringList({"newest", "take off", "run"}));
+    EXPECT_EQ(store.entries()[1], twoEntries()[0]) << "old id and dates";
+
+    // Saved again after a removal: the undo finds the key and does nothing.
+    const auto removedAgain = store.remove(newest.id);
+    const VocabularyEntry resaved = store.save(newEntry("Newest", "снова"));
+    const ino_t inode = StoreFolder::inodeOf(folder.file());
+    store.restore(*removedAgain);
+    EXPECT_EQ(store.entries().first(), resaved);
+    EXPECT_EQ(store.entries().size(), 3);
+    EXPECT_EQ(StoreFolder::inodeOf(folder.file()), inode) << "nothing written";
+}
+
+TEST(VocabularyStore, RemovingAnUnknownIdWritesNothing)
+{
+    const StoreFolder folder;
+    VocabularyStore store(folder.file());
+    EXPECT_EQ(store.remove(QUuid::createUuid()), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(folder.file()));
+}
+
+TEST(VocabularyStore, AFailedWriteChangesNothing)
+{
+    const StoreFolder folder;
+    VocabularyStore store(folder.file());
+    const VocabularyEntry first = store.save(newEntry("first", "первый"));
+    // A file where the folder should be makes the folder impossible to create.
+    VocabularyStore blocked(folder.root() + QStringLiteral("/Velmora/Dictionary/words.json/inner/words.json"));
+    QSignalSpy changed(&blocked, &VocabularyStore::entriesChanged);
+    expectStoreError(Kind::cannotSave, [&] { blocked.save(first); });
+    EXPECT_TRUE(blocked.entries().isEmpty());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(sources(VocabularyStore(folder.file())), QStringList{"first"}) << "the old file is intact";
+}

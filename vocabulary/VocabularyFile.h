@@ -1,0 +1,25 @@
+#pragma once
+
+#include "vocabulary/VocabularyEntry.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+// The vocabulary file: UTF-8 JSON {"version": 1, "entries": [...]}.
+namespace VocabularyFile {
+
+// The entries in file order, or nothing when the bytes are no vocabulary the
+// store may load: malformed JSON, a version other than 1, a missing or
+// mistyped field, an unknown target language, a bad identifier or date, two
+// entries with one identifier or one key, or a blank source or translation.
+// Any layout is accepted and unknown keys are ignored.
+std::optional<QList<VocabularyEntry>> decode(const QByteArray &bytes);
+
+// Sorted keys, two-space indentation, " : " between key and value, absent
+// context and meaning left out, upper-case identifiers, whole-second UTC
+// dates ending in "Z". No newline at the end.
+QByteArray encode(const QList<VocabularyEntry> &entries);
+
+} // namespace VocabularyFile

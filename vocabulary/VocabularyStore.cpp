@@ -1,0 +1,181 @@
+#include "VocabularyStore.h"
+
+#include "vocabulary/VocabularyFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QFile::Permissions ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+
+bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
+
+void sortNewestFirst(QList<VocabularyEntry> &entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const VocabularyEntry &a, const VocabularyEntry &b) { return a.updatedAt > b.updatedAt; });
+}
+
+// Creates the folder and every missing parent, each owner-only.
+bool makeFolder(const QString &path)
+{
+    const QFileInfo folder(path);
+    if (folder.isDir())
+        return true;
+    if (folder.exists() || folder.isSymLink())
+        return false;
+    const QString parent = folder.absolutePath();
+    if (parent != folder.absoluteFilePath() && !makeFolder(parent))
+        return false;
+    return QDir().mkdir(folder.absoluteFilePath(), ownerOnlyFolder);
+}
+
+} // namespace
+
+VocabularyStore::StoreError::StoreError(Kind kind) : m_kind(kind), m_utf8(description().toStdString()) {}
+
+QString VocabularyStore::StoreError::description() const
+{
+    switch (m_kind) {
+    case Kind::unreadable:
+        return QStringLiteral("Не удалось открыть словарь. Сохранённый файл оставлен без изменений.");
+    case Kind::cannotSave:
+        return QStringLiteral("Не удалось сохранить словарь. Попробуй ещё раз.");
+    case Kind::empty:
+        return QStringLiteral("Сначала дождись перевода.");
+    }
+    Q_UNREACHABLE();
+}
+
+VocabularyStore::VocabularyStore(const QString &fileURL, QObject *parent) : QObject(parent), m_fileURL(fileURL)
+{
+    reload();
+}
+
+QString VocabularyStore::defaultURL()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/Velmora/Dictionary/words.json");
+}
+
+void VocabularyStore::reload()
+{
+    QFile file(m_fileURL);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo(m_fileURL).exists()) {
+            setEntries({});
+            setLoadError(std::nullopt);
+        } else {
+            setLoadError(StoreError(StoreError::Kind::unreadable).description());
+        }
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    std::optional<QList<VocabularyEntry>> decoded;
+    if (file.error() == QFileDevice::NoError)
+        decoded = VocabularyFile::decode(bytes);
+    if (!decoded) {
+        setLoadError(StoreError(StoreError::Kind::unreadable).description());
+        return;
+    }
+    sortNewestFirst(*decoded);
+    setEntries(*decoded);
+    setLoadError(std::nullopt);
+}
+
+std::optional<VocabularyEntry> VocabularyStore::entry(const VocabularyEntry &matching) const
+{
+    const VocabularyEntry::Key key = matching.key();
+    for (const VocabularyEntry &candidate : m_entries) {
+        if (candidate.key() == key)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+VocabularyEntry VocabularyStore::save(const VocabularyEntry &entry)
+{
+    if (isBlank(entry.source) || isBlank(entry.translation))
+        throw StoreError(StoreError::Kind::empty);
+    QList<VocabularyEntry> list = m_entries;
+    const VocabularyEntry::Key key = entry.key();
+    const auto existing = std::find_if(list.begin(), list.end(), [&](const VocabularyEntry &candidate) {
+        return candidate.key() == key;
+    });
+    VocabularyEntry stored = entry;
+    if (existing != list.end()) {
+        stored = *existing;
+        list.erase(existing);
+        stored.source = entry.source;
+        stored.translation = entry.translation;
+        stored.context = entry.context;
+        stored.updatedAt = QDateTime::currentDateTimeUtc();
+        if (entry.meaning)
+            stored.meaning = entry.meaning;
+        if (!entry.examples.isEmpty())
+            stored.examples = entry.examples;
+    }
+    list.prepend(stored);
+    persist(list);
+    return stored;
+}
+
+std::optional<VocabularyEntry> VocabularyStore::remove(const QUuid &id)
+{
+    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(),
+                                    [&](const VocabularyEntry &candidate) { return candidate.id == id; });
+    if (found == m_entries.cend())
+        return std::nullopt;
+    const VocabularyEntry removed = *found;
+    QList<VocabularyEntry> list = m_entries;
+    list.removeIf([&](const VocabularyEntry &candidate) { return candidate.id == id; });
+    persist(list);
+    return removed;
+}
+
+void VocabularyStore::restore(const VocabularyEntry &entry)
+{
+    if (this->entry(entry))
+        return;
+    QList<VocabularyEntry> list = m_entries;
+    list.append(entry);
+    sortNewestFirst(list);
+    persist(list);
+}
+
+void VocabularyStore::persist(const QList<VocabularyEntry> &entries)
+{
+    if (m_loadError)
+        throw StoreError(StoreError::Kind::unreadable);
+    if (!makeFolder(QFileInfo(m_fileURL).absolutePath()))
+        throw StoreError(StoreError::Kind::cannotSave);
+    QSaveFile file(m_fileURL);
+    if (!file.open(QIODevice::WriteOnly))
+        throw StoreError(StoreError::Kind::cannotSave);
+    // Owner-only before the file takes its place, so its contents are never
+    // readable by others; a failure here is ignored.
+    file.setPermissions(ownerOnlyFile);
+    file.write(VocabularyFile::encode(entries));
+    if (!file.commit())
+        throw StoreError(StoreError::Kind::cannotSave);
+    setEntries(entries);
+}
+
+void VocabularyStore::setEntries(const QList<VocabularyEntry> &entries)
+{
+    m_entries = entries;
+    emit entriesChanged();
+}
+
+void VocabularyStore::setLoadError(const std::optional<QString> &error)
+{
+    m_loadError = error;
+    emit loadErrorChanged();
+}

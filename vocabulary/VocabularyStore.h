@@ -1,0 +1,76 @@
+#pragma once
+
+#include "vocabulary/VocabularyEntry.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+// The personal vocabulary: the saved entries, newest first, kept in one JSON
+// file that every change rewrites atomically. Memory changes only after the
+// file was written. A file that failed to load is never overwritten. Main
+// thread only; the file is small enough for synchronous access.
+class VocabularyStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<VocabularyEntry> entries READ entries NOTIFY entriesChanged)
+    Q_PROPERTY(std::optional<QString> loadError READ loadError NOTIFY loadErrorChanged)
+
+public:
+    class StoreError : public std::exception {
+    public:
+        enum class Kind { unreadable, cannotSave, empty };
+
+        explicit StoreError(Kind kind);
+
+        Kind kind() const { return m_kind; }
+        // The Russian user message.
+        QString description() const;
+        const char *what() const noexcept override { return m_utf8.c_str(); }
+
+    private:
+        Kind m_kind;
+        std::string m_utf8;
+    };
+
+    explicit VocabularyStore(const QString &fileURL, QObject *parent = nullptr);
+
+    // The user's data folder (XDG_DATA_HOME, ~/.local/share) +
+    // "Velmora/Dictionary/words.json".
+    static QString defaultURL();
+
+    const QString &fileURL() const { return m_fileURL; }
+    const QList<VocabularyEntry> &entries() const { return m_entries; }
+    const std::optional<QString> &loadError() const { return m_loadError; }
+
+    // Reads the file again; the outcome shows in `entries` and `loadError`.
+    void reload();
+    // The first entry with the same key as the given one.
+    std::optional<VocabularyEntry> entry(const VocabularyEntry &matching) const;
+    // Stores the entry, or merges it into the entry with the same key, and
+    // moves it to the front. Returns the entry as stored.
+    VocabularyEntry save(const VocabularyEntry &entry);
+    // Removes the entry with this identifier; nothing is written when there
+    // is none.
+    std::optional<VocabularyEntry> remove(const QUuid &id);
+    // Puts back an entry removed earlier, in date order, unless an entry with
+    // its key exists again.
+    void restore(const VocabularyEntry &entry);
+
+signals:
+    void entriesChanged();
+    void loadErrorChanged();
+
+private:
+    void persist(const QList<VocabularyEntry> &entries);
+    void setEntries(const QList<VocabularyEntry> &entries);
+    void setLoadError(const std::optional<QString> &error);
+
+    QString m_fileURL;
+    QList<VocabularyEntry> m_entries;
+    std::optional<QString> m_loadError;
+};
