@@ -66,20 +66,21 @@ std::optional<AddedTokenMatcher::Match> AddedTokenMatcher::findAt(std::string_vi
         const AddedToken &token = tokens_[index];
         if (text.compare(at, token.content.size(), token.content) != 0)
             continue;
-        size_t end = at + token.content.size();
+        size_t begin = at, end = at + token.content.size();
         if (token.singleWord) {
             const bool wordBefore = at > 0 && isWordCharacter(decodeAt(text, previousCharacter(text, at)));
             const bool wordAfter = end < text.size() && isWordCharacter(decodeAt(text, end));
+            // Rejected as a whole: a shorter token at the same place does not
+            // stand in for it.
             if (wordBefore || wordAfter)
-                continue;
+                return Match{begin, end, std::nullopt};
         }
-        size_t begin = at;
         if (token.leftStrip)
             while (begin > 0 && isWhitespace(decodeAt(text, previousCharacter(text, begin))))
                 begin = previousCharacter(text, begin);
         if (token.rightStrip)
             while (end < text.size() && isWhitespace(decodeAt(text, end)))
-                end += static_cast<size_t>(std::max(1, utf8::sequenceLength(text.substr(end))));
+                end += utf8::sequenceAt(text.substr(end)).length;
         return Match{begin, end, token.id};
     }
     return std::nullopt;
@@ -95,6 +96,10 @@ std::vector<AddedTokenMatcher::Segment> AddedTokenMatcher::split(std::string_vie
         const auto match = findAt(text, at);
         if (!match)
             continue;
+        if (!match->id) {
+            at = match->end - 1;
+            continue;
+        }
         // A left-stripping token never reaches back into an earlier token.
         const size_t begin = std::max(match->begin, plainBegin);
         if (begin > plainBegin)

@@ -36,7 +36,7 @@ public:
 private:
     struct Match {
         size_t begin, end;
-        int32_t id;
+        std::optional<int32_t> id; // empty: the text is there but may not be a token here
     };
     std::optional<Match> findAt(std::string_view text, size_t at) const;
 

@@ -47,7 +47,8 @@ std::optional<std::string> ByteLevel::toBytes(std::string_view token) const
         if (lead < 0x80) {
             codePoint = lead;
             at += 1;
-        } else if (utf8::sequenceLength(token.substr(at)) == 2) {
+        } else if (const auto sequence = utf8::sequenceAt(token.substr(at));
+                   sequence.kind == utf8::Sequence::complete && sequence.length == 2) {
             codePoint = ((lead & 0x1F) << 6) | (static_cast<unsigned char>(token[at + 1]) & 0x3F);
             at += 2;
         }

@@ -8,26 +8,7 @@
 
 namespace llm {
 
-namespace {
-
-std::pair<std::string, std::string> mergePair(const nlohmann::json &merge, const std::string &where)
-{
-    // Older files write a merge as "left right", newer ones as ["left", "right"].
-    if (merge.is_string()) {
-        const auto &text = merge.get_ref<const std::string &>();
-        const auto space = text.find(' ');
-        if (space == std::string::npos || text.find(' ', space + 1) != std::string::npos)
-            throw Error(where + " \"" + text + "\" is not two tokens separated by one space");
-        return {text.substr(0, space), text.substr(space + 1)};
-    }
-    if (merge.is_array() && merge.size() == 2 && merge[0].is_string() && merge[1].is_string())
-        return {merge[0].get<std::string>(), merge[1].get<std::string>()};
-    throw Error(where + " is neither a \"left right\" string nor a pair of strings");
-}
-
-} // namespace
-
-BytePairModel BytePairModel::fromJson(const nlohmann::json &model, const std::string &where)
+BytePairModel BytePairModel::fromSettings(const nlohmann::json &model, const std::string &where)
 {
     if (!model.is_object())
         throw Error(where + " is missing or not an object");
@@ -44,69 +25,185 @@ BytePairModel BytePairModel::fromJson(const nlohmann::json &model, const std::st
         throw Error(where + ".byte_fallback is not supported");
 
     BytePairModel result;
+    result.where_ = where;
     result.ignoreMerges_ = model.value("ignore_merges", false);
-
-    if (!model.contains("vocab") || !model["vocab"].is_object())
-        throw Error(where + ".vocab is missing or not an object");
-    const auto &vocab = model["vocab"];
-    result.idOfToken_.reserve(vocab.size());
-    for (const auto &[token, idValue] : vocab.items()) {
-        if (!idValue.is_number_integer() || idValue.get<int64_t>() < 0 || idValue.get<int64_t>() > INT32_MAX)
-            throw Error(where + ".vocab[\"" + token + "\"] is not a token id");
-        const auto id = idValue.get<int32_t>();
-        auto bytes = result.byteLevel_.toBytes(token);
-        if (!bytes)
-            throw Error(where + ".vocab[\"" + token + "\"] is not written in the byte-level alphabet");
-        if (static_cast<size_t>(id) >= result.bytesOfId_.size()) {
-            result.bytesOfId_.resize(static_cast<size_t>(id) + 1);
-            result.hasId_.resize(static_cast<size_t>(id) + 1);
-        }
-        result.bytesOfId_[id] = std::move(*bytes);
-        result.hasId_[id] = true;
-        result.idOfToken_.emplace(token, id);
-    }
-    for (int byte = 0; byte < 256; ++byte) {
-        const auto id = result.tokenId(result.byteLevel_.character(static_cast<unsigned char>(byte)));
-        if (!id)
-            throw Error(where + ".vocab lacks the token of byte " + std::to_string(byte));
-        result.idOfByte_[byte] = *id;
-    }
-
-    if (!model.contains("merges") || !model["merges"].is_array())
-        throw Error(where + ".merges is missing or not an array");
-    const auto &merges = model["merges"];
-    result.merges_.reserve(merges.size());
-    for (size_t rank = 0; rank < merges.size(); ++rank) {
-        const std::string mergeWhere = where + ".merges[" + std::to_string(rank) + "]";
-        const auto [left, right] = mergePair(merges[rank], mergeWhere);
-        const auto leftId = result.tokenId(left), rightId = result.tokenId(right), mergedId = result.tokenId(left + right);
-        if (!leftId || !rightId || !mergedId)
-            throw Error(mergeWhere + " names a token that is not in the vocabulary");
-        // The first of duplicate merges wins, as its rank is lower.
-        result.merges_.emplace(pairKey(*leftId, *rightId), Merge{static_cast<int32_t>(rank), *mergedId});
-    }
     return result;
 }
 
-const BytePairModel::Merge *BytePairModel::findMerge(int32_t left, int32_t right) const
+namespace {
+
+size_t tableSizeFor(size_t entries)
 {
-    const auto found = merges_.find(pairKey(left, right));
-    return found == merges_.end() ? nullptr : &found->second;
+    // Linear probing stays short below two thirds full.
+    size_t size = 16;
+    while (size * 2 < entries * 3)
+        size *= 2;
+    return size;
 }
 
-const std::string *BytePairModel::tokenBytes(int32_t id) const
+size_t hashText(std::string_view text)
 {
-    if (id < 0 || static_cast<size_t>(id) >= bytesOfId_.size() || !hasId_[id])
+    return std::hash<std::string_view>{}(text);
+}
+
+size_t hashPair(uint64_t pair)
+{
+    return static_cast<size_t>((pair * 0x9E3779B97F4A7C15ull) >> 17);
+}
+
+} // namespace
+
+void BytePairModel::reserve(size_t tokens, size_t merges)
+{
+    if (tokens > 0) {
+        textOfId_.reserve(tokens);
+        bytesOfId_.reserve(tokens);
+        growTokenSlots(tokens);
+    }
+    if (merges > 0)
+        growMergeSlots(merges);
+}
+
+void BytePairModel::growTokenSlots(size_t wanted)
+{
+    const size_t size = tableSizeFor(wanted);
+    if (size <= tokenSlots_.size())
+        return;
+    tokenSlots_.assign(size, -1);
+    for (size_t id = 0; id < textOfId_.size(); ++id)
+        if (textOfId_[id].length != 0)
+            insertTokenSlot(static_cast<int32_t>(id));
+}
+
+void BytePairModel::insertTokenSlot(int32_t id)
+{
+    const std::string_view text = textOf(id);
+    const size_t mask = tokenSlots_.size() - 1;
+    for (size_t slot = hashText(text) & mask;; slot = (slot + 1) & mask) {
+        if (tokenSlots_[slot] < 0) {
+            tokenSlots_[slot] = id;
+            return;
+        }
+        if (textOf(tokenSlots_[slot]) == text)
+            return; // the first id of a repeated entry stays
+    }
+}
+
+void BytePairModel::growMergeSlots(size_t wanted)
+{
+    const size_t size = tableSizeFor(wanted);
+    if (size <= mergeSlots_.size())
+        return;
+    std::vector<MergeSlot> old(size);
+    old.swap(mergeSlots_);
+    const size_t mask = mergeSlots_.size() - 1;
+    for (const MergeSlot &entry : old) {
+        if (entry.pair == emptyPair)
+            continue;
+        size_t slot = hashPair(entry.pair) & mask;
+        while (mergeSlots_[slot].pair != emptyPair)
+            slot = (slot + 1) & mask;
+        mergeSlots_[slot] = entry;
+    }
+}
+
+void BytePairModel::addToken(std::string_view token, int64_t id)
+{
+    if (id < 0 || id > INT32_MAX)
+        throw Error(where_ + ".vocab[\"" + std::string(token) + "\"] is not a token id");
+    if (token.empty())
+        throw Error(where_ + ".vocab has an empty token");
+    const auto bytes = byteLevel_.toBytes(token);
+    if (!bytes)
+        throw Error(where_ + ".vocab[\"" + std::string(token) + "\"] is not written in the byte-level alphabet");
+    if (static_cast<size_t>(id) >= textOfId_.size()) {
+        textOfId_.resize(static_cast<size_t>(id) + 1);
+        bytesOfId_.resize(static_cast<size_t>(id) + 1);
+    }
+    if (texts_.size() + token.size() > UINT32_MAX)
+        throw Error(where_ + ".vocab is too large");
+    textOfId_[id] = {static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(token.size())};
+    texts_ += token;
+    bytesOfId_[id] = {static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(bytes->size())};
+    bytes_ += *bytes;
+    ++tokenCount_;
+    if (tokenCount_ * 3 > tokenSlots_.size() * 2)
+        growTokenSlots(tokenCount_ * 2);
+    insertTokenSlot(static_cast<int32_t>(id));
+}
+
+void BytePairModel::finishVocabulary()
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto id = tokenId(byteLevel_.character(static_cast<unsigned char>(byte)));
+        if (!id)
+            throw Error(where_ + ".vocab lacks the token of byte " + std::to_string(byte));
+        idOfByte_[byte] = *id;
+    }
+}
+
+void BytePairModel::addMerge(std::string_view left, std::string_view right)
+{
+    const auto rank = static_cast<int32_t>(mergeCount_);
+    thread_local std::string merged;
+    merged.assign(left).append(right);
+    const auto leftId = tokenId(left), rightId = tokenId(right), mergedId = tokenId(merged);
+    if (!leftId || !rightId || !mergedId)
+        throw Error(where_ + ".merges[" + std::to_string(rank) + "] names a token that is not in the vocabulary");
+    if ((mergeCount_ + 1) * 3 > mergeSlots_.size() * 2)
+        growMergeSlots((mergeCount_ + 1) * 2);
+    const uint64_t pair = pairKey(*leftId, *rightId);
+    const size_t mask = mergeSlots_.size() - 1;
+    size_t slot = hashPair(pair) & mask;
+    while (mergeSlots_[slot].pair != emptyPair) {
+        if (mergeSlots_[slot].pair == pair)
+            return; // the first of repeated merges wins: its rank is lower
+        slot = (slot + 1) & mask;
+    }
+    mergeSlots_[slot] = {pair, rank, *mergedId};
+    ++mergeCount_;
+}
+
+const BytePairModel::MergeSlot *BytePairModel::findMerge(int32_t left, int32_t right) const
+{
+    if (mergeSlots_.empty())
         return nullptr;
-    return &bytesOfId_[id];
+    const uint64_t pair = pairKey(left, right);
+    const size_t mask = mergeSlots_.size() - 1;
+    for (size_t slot = hashPair(pair) & mask;; slot = (slot + 1) & mask) {
+        if (mergeSlots_[slot].pair == pair)
+            return &mergeSlots_[slot];
+        if (mergeSlots_[slot].pair == emptyPair)
+            return nullptr;
+    }
+}
+
+std::string_view BytePairModel::textOf(int32_t id) const
+{
+    const Span span = textOfId_[id];
+    return std::string_view(texts_).substr(span.offset, span.length);
+}
+
+std::optional<std::string_view> BytePairModel::tokenBytes(int32_t id) const
+{
+    if (id < 0 || static_cast<size_t>(id) >= textOfId_.size() || textOfId_[id].length == 0)
+        return std::nullopt;
+    const Span span = bytesOfId_[id];
+    return std::string_view(bytes_).substr(span.offset, span.length);
 }
 
 std::optional<int32_t> BytePairModel::tokenId(std::string_view token) const
 {
-    const auto found = idOfToken_.find(std::string(token));
-    if (found == idOfToken_.end())
+    if (tokenSlots_.empty())
         return std::nullopt;
-    return found->second;
+    const size_t mask = tokenSlots_.size() - 1;
+    for (size_t slot = hashText(token) & mask;; slot = (slot + 1) & mask) {
+        const int32_t id = tokenSlots_[slot];
+        if (id < 0)
+            return std::nullopt;
+        if (textOf(id) == token)
+            return id;
+    }
 }
 
 void BytePairModel::encodePiece(std::string_view bytes, std::vector<int32_t> &ids) const
@@ -155,7 +252,7 @@ void BytePairModel::encodePiece(std::string_view bytes, std::vector<int32_t> &id
         const int32_t right = symbols[left].next;
         if (right < 0)
             return;
-        if (const Merge *merge = findMerge(symbols[left].id, symbols[right].id))
+        if (const MergeSlot *merge = findMerge(symbols[left].id, symbols[right].id))
             queue.push({merge->rank, left, symbols[left].id, symbols[right].id});
     };
     for (size_t i = 0; i + 1 < bytes.size(); ++i)

@@ -20,16 +20,14 @@ std::string StreamingDecoder::push(int32_t id)
     std::string complete;
     size_t at = 0;
     while (at < pending_.size()) {
-        const int length = utf8::sequenceLength(std::string_view(pending_).substr(at));
-        if (length < 0)
-            break; // unfinished: wait for the next token
-        if (length == 0) {
+        const auto sequence = utf8::sequenceAt(std::string_view(pending_).substr(at));
+        if (sequence.kind == utf8::Sequence::incomplete)
+            break; // wait for the next token
+        if (sequence.kind == utf8::Sequence::invalid)
             complete += replacementCharacter;
-            ++at;
-        } else {
-            complete.append(pending_, at, static_cast<size_t>(length));
-            at += static_cast<size_t>(length);
-        }
+        else
+            complete.append(pending_, at, sequence.length);
+        at += sequence.length;
     }
     pending_.erase(0, at);
     return complete;

@@ -8,9 +8,9 @@
 #include "llm/Utf8.h"
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
-#include <fstream>
-#include <sstream>
+#include <functional>
 #include <unordered_map>
 
 namespace llm {
@@ -59,6 +59,68 @@ std::vector<AddedToken> readAddedTokens(const nlohmann::json &root, const std::s
     return tokens;
 }
 
+// tokenizer.json is 11 MB, mostly vocabulary and merges. simdjson checks and
+// indexes it many times faster than building a nlohmann tree; the small
+// remaining fields are handed to nlohmann as text.
+nlohmann::json toNlohmann(simdjson::dom::element value)
+{
+    return nlohmann::json::parse(simdjson::minify(value));
+}
+
+std::pair<std::string_view, std::string_view> mergePair(simdjson::dom::element merge, const std::function<std::string()> &where)
+{
+    // Older files write a merge as "left right", newer ones as ["left", "right"].
+    if (merge.is_string()) {
+        const std::string_view text = merge.get_string().value_unsafe();
+        const auto space = text.find(' ');
+        if (space == std::string_view::npos || text.find(' ', space + 1) != std::string_view::npos)
+            throw Error(where() + " \"" + std::string(text) + "\" is not two tokens separated by one space");
+        return {text.substr(0, space), text.substr(space + 1)};
+    }
+    if (merge.is_array()) {
+        const simdjson::dom::array parts = merge.get_array().value_unsafe();
+        if (parts.size() != 2 || !parts.at(0).is_string() || !parts.at(1).is_string())
+            throw Error(where() + " is not a pair of strings");
+        return {parts.at(0).get_string().value_unsafe(), parts.at(1).get_string().value_unsafe()};
+    }
+    throw Error(where() + " is neither a \"left right\" string nor a pair of strings");
+}
+
+BytePairModel readModel(simdjson::dom::object object, const std::string &where)
+{
+    nlohmann::json settings = nlohmann::json::object();
+    for (const auto field : object)
+        if (field.key != "vocab" && field.key != "merges")
+            settings[std::string(field.key)] = toNlohmann(field.value);
+    BytePairModel model = BytePairModel::fromSettings(settings, where);
+
+    const auto vocab = object["vocab"];
+    if (vocab.error() || !vocab.is_object())
+        throw Error(where + ".vocab is missing or not an object");
+    const auto merges = object["merges"];
+    if (merges.error() || !merges.is_array())
+        throw Error(where + ".merges is missing or not an array");
+
+    const simdjson::dom::object vocabObject = vocab.get_object().value_unsafe();
+    const simdjson::dom::array mergeArray = merges.get_array().value_unsafe();
+    model.reserve(vocabObject.size(), mergeArray.size());
+    for (const auto entry : vocabObject) {
+        const auto id = entry.value.get_int64();
+        if (id.error())
+            throw Error(where + ".vocab[\"" + std::string(entry.key) + "\"] is not a token id");
+        model.addToken(entry.key, id.value_unsafe());
+    }
+    model.finishVocabulary();
+
+    size_t rank = 0;
+    for (const auto merge : mergeArray) {
+        const auto [left, right] = mergePair(merge, [&] { return where + ".merges[" + std::to_string(rank) + "]"; });
+        model.addMerge(left, right);
+        ++rank;
+    }
+    return model;
+}
+
 void requireByteLevelDecoder(const nlohmann::json &root, const std::string &where)
 {
     if (!root.contains("decoder") || root["decoder"].is_null())
@@ -80,41 +142,61 @@ Tokenizer &Tokenizer::operator=(Tokenizer &&) noexcept = default;
 
 Tokenizer Tokenizer::fromFile(const std::filesystem::path &tokenizerJson)
 {
-    std::ifstream file(tokenizerJson, std::ios::binary);
-    if (!file)
-        throw Error(tokenizerJson.string() + ": cannot open the file");
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad())
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(tokenizerJson, error))
+        throw Error(tokenizerJson.string() + ": no such file");
+    auto content = simdjson::padded_string::load(tokenizerJson.string());
+    if (content.error())
         throw Error(tokenizerJson.string() + ": cannot read the file");
-    return fromJsonText(std::move(content).str(), tokenizerJson.string());
+    return fromPaddedJson(content.value_unsafe(), tokenizerJson.string());
 }
 
 Tokenizer Tokenizer::fromJsonText(std::string_view json, const std::string &source)
 {
-    nlohmann::json root;
+    return fromPaddedJson(simdjson::padded_string(json), source);
+}
+
+Tokenizer Tokenizer::fromPaddedJson(const simdjson::padded_string &json, const std::string &source)
+{
+    const std::string where = source + ": ";
+    nlohmann::json root = nlohmann::json::object(); // every field but "model"
+    std::optional<BytePairModel> model;
     try {
-        root = nlohmann::json::parse(json);
+        simdjson::dom::parser parser;
+        const auto document = parser.parse(json);
+        if (document.error())
+            throw Error(source + ": not valid JSON: " + simdjson::error_message(document.error()));
+        if (!document.is_object())
+            throw Error(source + ": not a JSON object");
+        const simdjson::dom::object rootObject = document.get_object().value_unsafe();
+        for (const auto field : rootObject) {
+            if (field.key == "model") {
+                if (!field.value.is_object())
+                    throw Error(where + "model is not an object");
+                const simdjson::dom::object modelObject = field.value.get_object().value_unsafe();
+                model = readModel(modelObject, where + "model");
+            } else {
+                root[std::string(field.key)] = toNlohmann(field.value);
+            }
+        }
+    } catch (const simdjson::simdjson_error &error) {
+        throw Error(source + ": not valid JSON: " + error.what());
     } catch (const nlohmann::json::exception &error) {
         throw Error(source + ": not valid JSON: " + error.what());
     }
-    if (!root.is_object())
-        throw Error(source + ": not a JSON object");
     try {
-        const std::string where = source + ": ";
         auto normalizer = TextNormalizer::fromJson(root.value("normalizer", nlohmann::json()), where + "normalizer");
         auto preTokenizer = PreTokenizer::fromJson(root.value("pre_tokenizer", nlohmann::json()), where + "pre_tokenizer");
         if (!preTokenizer.hasByteLevel())
             throw Error(where + "pre_tokenizer has no ByteLevel step; only byte-level BPE is supported");
         requireByteLevelDecoder(root, where + "decoder");
-        if (!root.contains("model"))
+        if (!model)
             throw Error(where + "model is missing");
-        auto model = BytePairModel::fromJson(root["model"], where + "model");
 
         std::vector<AddedToken> raw, normalized;
         std::unordered_map<int32_t, std::string> addedTokenText;
         std::unordered_map<std::string, int32_t> addedTokenId;
-        size_t vocabularySize = model.idLimit();
+        size_t vocabularySize = model->idLimit();
         for (auto &token : readAddedTokens(root, where + "added_tokens")) {
             addedTokenText[token.id] = token.content;
             addedTokenId[token.content] = token.id;
@@ -126,7 +208,7 @@ Tokenizer Tokenizer::fromJsonText(std::string_view json, const std::string &sour
                 raw.push_back(std::move(token));
             }
         }
-        return Tokenizer(std::make_unique<Parts>(Parts{std::move(normalizer), std::move(preTokenizer), std::move(model),
+        return Tokenizer(std::make_unique<Parts>(Parts{std::move(normalizer), std::move(preTokenizer), std::move(*model),
                                                        AddedTokenMatcher(std::move(raw)),
                                                        AddedTokenMatcher(std::move(normalized)),
                                                        std::move(addedTokenText), std::move(addedTokenId),
@@ -170,7 +252,7 @@ std::string Tokenizer::decode(std::span<const int32_t> ids) const
     for (const int32_t id : ids) {
         if (const auto added = parts_->addedTokenText.find(id); added != parts_->addedTokenText.end())
             text += added->second;
-        else if (const std::string *bytes = parts_->model.tokenBytes(id))
+        else if (const auto bytes = parts_->model.tokenBytes(id))
             text += *bytes;
     }
     return text;

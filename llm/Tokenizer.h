@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace simdjson {
+struct padded_string;
+}
+
 namespace llm {
 
 // Byte-level BPE as tokenizer.json describes it: added tokens matched first,
@@ -39,6 +43,7 @@ public:
 private:
     struct Parts;
     explicit Tokenizer(std::unique_ptr<Parts> parts);
+    static Tokenizer fromPaddedJson(const simdjson::padded_string &json, const std::string &source);
     void encodeNormalized(std::string_view text, std::vector<int32_t> &ids) const;
 
     std::unique_ptr<Parts> parts_;

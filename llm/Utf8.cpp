@@ -2,20 +2,12 @@
 
 namespace llm::utf8 {
 
-namespace {
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-} // namespace
-
-int sequenceLength(std::string_view text)
+Sequence sequenceAt(std::string_view text)
 {
-    if (text.empty())
-        return 0;
     const auto lead = static_cast<unsigned char>(text[0]);
     if (lead < 0x80)
-        return 1;
-    int length = 0;
+        return {Sequence::complete, 1};
+    size_t length = 0;
     // The second byte's range excludes overlong forms, surrogates and code
     // points above U+10FFFF (RFC 3629).
     unsigned char low = 0x80, high = 0xBF;
@@ -34,16 +26,17 @@ int sequenceLength(std::string_view text)
         else if (lead == 0xF4)
             high = 0x8F;
     } else {
-        return 0;
+        return {Sequence::invalid, 1};
     }
-    for (int i = 1; i < length; ++i) {
-        if (static_cast<size_t>(i) >= text.size())
-            return -1;
+    for (size_t i = 1; i < length; ++i) {
+        if (i >= text.size())
+            return {Sequence::incomplete, i};
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (i == 1 ? (byte < low || byte > high) : !isContinuation(byte))
-            return 0;
+        const bool fits = i == 1 ? (byte >= low && byte <= high) : (byte & 0xC0) == 0x80;
+        if (!fits)
+            return {Sequence::invalid, i};
     }
-    return length;
+    return {Sequence::complete, length};
 }
 
 size_t firstInvalidByte(std::string_view text)
@@ -54,10 +47,10 @@ size_t firstInvalidByte(std::string_view text)
             ++at;
             continue;
         }
-        const int length = sequenceLength(text.substr(at));
-        if (length <= 0)
+        const Sequence sequence = sequenceAt(text.substr(at));
+        if (sequence.kind != Sequence::complete)
             return at;
-        at += static_cast<size_t>(length);
+        at += sequence.length;
     }
     return std::string_view::npos;
 }
