@@ -13,12 +13,22 @@ namespace {
 // Thrown inside the reader for any field that does not decode.
 struct Malformed {};
 
+// A "\ud800" escape without its pair decodes to text that has no UTF-8 form;
+// the writer would silently replace it.
+QString text(const QJsonValue &value)
+{
+    const QString text = value.toString();
+    if (!text.isValidUtf16())
+        throw Malformed{};
+    return text;
+}
+
 QString requiredString(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
     if (!value.isString())
         throw Malformed{};
-    return value.toString();
+    return text(value);
 }
 
 // A missing key and null both mean absent.
@@ -29,7 +39,7 @@ std::optional<QString> optionalString(const QJsonObject &object, const QString &
         return std::nullopt;
     if (!value.isString())
         throw Malformed{};
-    return value.toString();
+    return text(value);
 }
 
 QUuid identifier(const QString &text)
@@ -49,10 +59,12 @@ QDateTime dateTime(const QString &text)
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d{1,3})?(Z|[+-]\\d{2}:\\d{2})$"));
     if (!internet.match(text).hasMatch())
         throw Malformed{};
-    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
+    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs).toUTC();
+    // An offset can carry a time past the years the written form holds; such
+    // a file would not read back after the next save.
+    if (!parsed.isValid() || parsed.date().year() < 1 || parsed.date().year() > 9999)
         throw Malformed{};
-    return parsed.toUTC();
+    return parsed;
 }
 
 UsageExample example(const QJsonValue &value)

@@ -98,11 +98,14 @@ TEST(VocabularyFile, RejectsFilesTheStoreMustNotLoad)
         {"date without zone", replaced("2024-05-06T07:08:09Z", "2024-05-06T07:08:09")},
         {"date only", replaced("2024-05-06T07:08:09Z", "2024-05-06")},
         {"impossible date", replaced("2024-05-06T07:08:09Z", "2024-02-30T07:08:09Z")},
+        {"year 10000 in UTC", replaced("2024-05-06T07:08:09Z", "9999-12-31T23:59:59-01:00")},
+        {"year 0 in UTC", replaced("2024-05-06T07:08:09Z", "0001-01-01T00:59:59+01:00")},
         {"updatedAt missing", replaced(",\n      \"updatedAt\" : \"2024-01-02T03:04:05Z\"", "")},
         {"sourceLanguage null", replaced("\"sourceLanguage\" : \"en\",\n      \"targetLanguage\" : \"ru\"",
                                          "\"sourceLanguage\" : null,\n      \"targetLanguage\" : \"ru\"")},
         {"an entry that is no object", "{\"version\" : 1, \"entries\" : [1]}"},
         {"invalid UTF-8", replaced("run", "r\xFFn")},
+        {"unpaired surrogate escape", replaced("\"meaning\" : \"", "\"meaning\" : \"\\ud800")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
