@@ -1,9 +1,12 @@
 #include "ExampleSentences.h"
 
+#include "platform/Cancellation.h"
 #include "state/VelmoraError.h"
 
 #include <QRegularExpression>
 #include <QSet>
+
+#include <optional>
 
 namespace ExampleSentences {
 
@@ -30,7 +33,9 @@ QString folded(const QString &text)
 
 } // namespace
 
-QStringList parse(const QString &output)
+namespace {
+
+std::optional<QStringList> sentencesOf(const QString &output)
 {
     QStringList lines;
     for (const QString &piece : output.split(lineBreak())) {
@@ -39,23 +44,48 @@ QStringList parse(const QString &output)
             lines.append(line);
     }
     if (lines.size() != 3)
-        throw VelmoraError::examplesUnavailable();
+        return std::nullopt;
 
     QStringList sentences;
     QSet<QString> seen;
     for (int i = 0; i < lines.size(); ++i) {
         const QString prefix = QString::number(i + 1) + QStringLiteral(". ");
         if (!lines[i].startsWith(prefix))
-            throw VelmoraError::examplesUnavailable();
+            return std::nullopt;
         const QString sentence = lines[i].mid(prefix.size()).trimmed();
-        if (sentence.isEmpty())
-            throw VelmoraError::examplesUnavailable();
-        if (seen.contains(folded(sentence)))
-            throw VelmoraError::examplesUnavailable();
+        if (sentence.isEmpty() || seen.contains(folded(sentence)))
+            return std::nullopt;
         seen.insert(folded(sentence));
         sentences.append(sentence);
     }
     return sentences;
+}
+
+} // namespace
+
+QStringList parse(const QString &output)
+{
+    std::optional<QStringList> sentences = sentencesOf(output);
+    if (!sentences)
+        throw VelmoraError::examplesUnavailable();
+    return *sentences;
+}
+
+QCoro::Task<QStringList> generate(std::function<bool(const QStringList &)> validate,
+                                  std::function<QCoro::Task<QString>(Attempt)> generateAttempt,
+                                  std::stop_token stop)
+{
+    static constexpr Attempt attempts[] = {Attempt::normal, Attempt::strict};
+    for (const Attempt attempt : attempts) {
+        checkCancellation(stop);
+        const QString output = co_await generateAttempt(attempt);
+        checkCancellation(stop);
+        // A refused first output only triggers the strict attempt.
+        const std::optional<QStringList> sentences = sentencesOf(output);
+        if (sentences && validate(*sentences))
+            co_return *sentences;
+    }
+    throw VelmoraError::examplesUnavailable();
 }
 
 } // namespace ExampleSentences

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/LanguageModel.h"
+#include "engine/ProofreadingResult.h"
 #include "engine/SerialExecutor.h"
 #include "engine/TranslationResult.h"
 #include "state/AppLanguage.h"
+#include "state/UsageExample.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -59,9 +61,26 @@ public:
     // times each; any error ends the test with that error.
     QCoro::Task<std::vector<QualityRecord>> qualityTest(std::stop_token stop = {});
 
+    // Three example sentences in the expression's own language, each with
+    // its translation into `native`. A grammar topic's name gets examples of
+    // that construction.
+    QCoro::Task<std::vector<UsageExample>> examples(QString text, AppLanguage native, QString sourceLanguage,
+                                                    std::optional<QString> context, std::stop_token stop = {});
+
+    // What the expression means (in its context, when given), in `native`.
+    QCoro::Task<QString> explain(QString text, std::optional<QString> context, AppLanguage native,
+                                 std::stop_token stop = {});
+
+    // Corrects English text, checks the correction mechanically and explains
+    // the changes in `native`.
+    QCoro::Task<ProofreadingResult> proofread(QString text, AppLanguage native, std::stop_token stop = {});
+
     void shutdown() {}
 
 private:
+    // An English explanation in `language`; English itself needs no model.
+    QCoro::Task<QString> localizeExplanation(QString text, AppLanguage language, std::stop_token stop);
+
     struct Generation;
 
     // A translation's token budget: twice the UTF-8 bytes (not characters:
