@@ -1,0 +1,10 @@
+#include "ClipboardSnapshot.h"
+
+ClipboardSnapshot::ClipboardSnapshot(Clipboard &clipboard) : m_clipboard(&clipboard), m_items(clipboard.items()) {}
+
+void ClipboardSnapshot::restore(quint64 ifUnchangedSince) const
+{
+    if (m_clipboard->changeCount() != ifUnchangedSince)
+        return;
+    m_clipboard->write(m_items);
+}

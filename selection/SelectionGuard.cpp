@@ -1,0 +1,52 @@
+#include "SelectionGuard.h"
+
+#include "selection/UnicodeText.h"
+
+namespace SelectionGuard {
+
+namespace {
+
+bool liesInside(const QString &value, const TextRange &range)
+{
+    return range.location >= 0 && range.length >= 0 && range.location <= value.size()
+        && range.length <= value.size() - range.location;
+}
+
+} // namespace
+
+std::optional<TextRange> validatedRange(const std::optional<QString> &value, const std::optional<TextRange> &range,
+                                        const QString &copiedText)
+{
+    if (!value || !range || range->length <= 0 || !liesInside(*value, *range))
+        return std::nullopt;
+    if (!UnicodeText::equivalent(value->mid(range->location, range->length), copiedText))
+        return std::nullopt;
+    return range;
+}
+
+bool matches(const QString &original, const QString &current, const std::optional<TextRange> &originalRange,
+             const std::optional<TextRange> &currentRange, const std::optional<QString> &originalValue,
+             const std::optional<QString> &currentValue)
+{
+    if (!UnicodeText::equivalent(original, current))
+        return false;
+    if (originalRange && currentRange && *originalRange != *currentRange)
+        return false;
+    if (originalValue && currentValue && !UnicodeText::equivalent(*originalValue, *currentValue))
+        return false;
+    return true;
+}
+
+std::optional<QString> replacing(const std::optional<QString> &value, const std::optional<TextRange> &range,
+                                 const QString &original, const QString &text)
+{
+    if (!value || !range || !liesInside(*value, *range))
+        return std::nullopt;
+    if (!UnicodeText::equivalent(value->mid(range->location, range->length), original))
+        return std::nullopt;
+    QString result = *value;
+    result.replace(range->location, range->length, text);
+    return result;
+}
+
+} // namespace SelectionGuard

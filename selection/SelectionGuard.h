@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/TextRange.h"
+
+#include <QString>
+
+#include <optional>
+
+// Checks that a field still shows what was captured, and predicts the field
+// value a paste must produce. Ranges are UTF-16 code units.
+namespace SelectionGuard {
+
+// The range, when it lies inside the value, is not empty, and the value's
+// text there is the copied text.
+std::optional<TextRange> validatedRange(const std::optional<QString> &value, const std::optional<TextRange> &range,
+                                        const QString &copiedText);
+
+// Same text; same range and same value unless either side is unknown.
+bool matches(const QString &original, const QString &current, const std::optional<TextRange> &originalRange,
+             const std::optional<TextRange> &currentRange, const std::optional<QString> &originalValue,
+             const std::optional<QString> &currentValue);
+
+// The value with `original` at `range` replaced by `text`; none when the
+// range does not hold `original`.
+std::optional<QString> replacing(const std::optional<QString> &value, const std::optional<TextRange> &range,
+                                 const QString &original, const QString &text);
+
+} // namespace SelectionGuard

@@ -1,0 +1,418 @@
+#include "SelectionService.h"
+
+#include "platform/Cancellation.h"
+#include "platform/Log.h"
+#include "selection/EditShortcut.h"
+#include "selection/SelectionContext.h"
+#include "selection/SelectionGuard.h"
+#include "selection/UnicodeText.h"
+#include "state/VelmoraError.h"
+
+namespace {
+
+// A parent chain longer than this is not a real process tree.
+constexpr int longestProcessChain = 64;
+
+const QByteArray transientHint = QByteArrayLiteral("secret");
+
+void logSelection(const QString &message)
+{
+    VelmoraLog::write(LogCategory::selection, LogLevel::info, message);
+}
+
+QString routeName(bool menu)
+{
+    return menu ? QStringLiteral("menu") : QStringLiteral("keyboard");
+}
+
+bool isAcceptedWithoutSettableTest(AccessibilityRole role)
+{
+    switch (role) {
+    case AccessibilityRole::textArea:
+    case AccessibilityRole::textField:
+    case AccessibilityRole::comboBox:
+    case AccessibilityRole::webArea:
+    case AccessibilityRole::group:
+    case AccessibilityRole::unknown:
+        return true;
+    case AccessibilityRole::other:
+        return false;
+    }
+    return false;
+}
+
+bool isSameElement(const AccessibilityElementPtr &a, const AccessibilityElementPtr &b)
+{
+    return a && b && a->isSameElement(*b);
+}
+
+template <class T>
+QCoro::Task<> awaitEnd(SharedTask<T> task)
+{
+    try {
+        co_await task.wait();
+    } catch (...) {
+        // Only the end matters here; the starter sees the outcome.
+    }
+}
+
+} // namespace
+
+SelectionService::SelectionService(const Platform &platform) : m_platform(platform) {}
+
+void SelectionService::requestPermission()
+{
+    const bool trusted = m_platform.trust.requestTrust();
+    logSelection(QStringLiteral("accessibility_requested trusted=%1").arg(VelmoraLog::boolean(trusted)));
+}
+
+QCoro::Task<SelectedText> SelectionService::read(std::optional<RunningApplication> application, std::stop_token stop)
+{
+    if (!m_platform.trust.isTrusted())
+        throw VelmoraError::accessibility();
+    const std::optional<RunningApplication> target =
+        application ? application : m_platform.workspace.frontmostApplication();
+    if (!target || target->processId == m_platform.workspace.ownProcessId())
+        throw VelmoraError::noSelection();
+    if (!isFrontmost(*target))
+        throw VelmoraError::changedSelection();
+    prepareAccessibility(*target);
+
+    if (const AccessibilityElementPtr before = focusedElement(*target); before && before->isSecureTextField())
+        throw VelmoraError::secureField();
+
+    SelectedText selection;
+    selection.application = *target;
+    selection.text = co_await copySelection(*target, nullptr, stop);
+    if (UnicodeText::trimmed(selection.text).isEmpty())
+        throw VelmoraError::noSelection();
+    if (UnicodeText::characterCount(selection.text) > longestSelection)
+        throw VelmoraError::tooLong();
+
+    selection.element = focusedElement(*target);
+    if (selection.element && selection.element->isSecureTextField())
+        throw VelmoraError::secureField();
+
+    const std::optional<TextRange> reported = selectedRange(selection.element);
+    const std::optional<QString> value = selection.element ? selection.element->value() : std::nullopt;
+    selection.range = SelectionGuard::validatedRange(value, reported, selection.text);
+    if (selection.range)
+        selection.originalValue = value;
+
+    selection.window = focusedWindow(*target);
+    selection.anchor = bounds(selection.element, selection.range);
+    selection.context = SelectionContext::surrounding(selection.originalValue, selection.range, selection.text);
+    co_return selection;
+}
+
+QCoro::Task<> SelectionService::replace(SelectedText selection, QString text, std::stop_token stop)
+{
+    checkCancellation(stop);
+    checkFocus(selection);
+    if (selection.element && selection.element->isSecureTextField())
+        throw VelmoraError::secureField();
+
+    const QString copied = co_await copySelection(selection.application, selection.element, stop);
+
+    checkCancellation(stop);
+    confirmUnchanged(selection, copied);
+
+    if (UnicodeText::equivalent(text, selection.text))
+        co_return;
+
+    const std::optional<AccessibilityRole> role = selection.element ? selection.element->role() : std::nullopt;
+    if (role && !isAcceptedWithoutSettableTest(*role) && !isSettable(selection.element))
+        throw VelmoraError::notEditable();
+
+    checkCancellation(stop);
+    confirmUnchanged(selection, copied);
+
+    Clipboard &clipboard = m_platform.clipboard;
+    ClipboardSnapshot snapshot(clipboard);
+    clipboard.write({ClipboardItem{{ClipboardFormat::plainText, text.toUtf8()},
+                                   {ClipboardFormat::passwordManagerHint, transientHint}}});
+    const quint64 pasteCount = clipboard.changeCount();
+
+    const bool menu = performEditCommand(CommandKey::paste, selection.application);
+    if (!menu)
+        postCommand(CommandKey::paste);
+    logSelection(QStringLiteral("paste_started route=%1").arg(routeName(menu)));
+
+    const std::optional<QString> expected =
+        SelectionGuard::replacing(selection.originalValue, selection.range, selection.text, text);
+
+    const bool verified = co_await awaitClipboardTask(
+        SharedTask<bool>(pasteTask(selection.element, expected, std::move(snapshot), pasteCount)));
+
+    checkCancellation(stop);
+
+    if (!verified && selection.element) {
+        if (expected) {
+            const std::optional<QString> now = selection.element->value();
+            if (now && !UnicodeText::equivalent(*now, *expected)) {
+                if (selection.originalValue && UnicodeText::equivalent(*now, *selection.originalValue))
+                    throw VelmoraError::notEditable();
+                throw VelmoraError::changedSelection();
+            }
+        }
+        const std::optional<QString> stillSelected = selection.element->selectedText();
+        if (stillSelected && UnicodeText::equivalent(*stillSelected, selection.text))
+            throw VelmoraError::notEditable();
+    }
+    logSelection(QStringLiteral("paste_finished verified_value=%1").arg(VelmoraLog::boolean(verified)));
+}
+
+QCoro::Task<> SelectionService::finishClipboardCleanup()
+{
+    if (!m_clipboardCleanup)
+        co_return;
+    const ClipboardCleanup pending = *m_clipboardCleanup;
+    co_await pending.wait();
+    clearClipboardCleanup(pending.id);
+}
+
+void SelectionService::prepareAccessibility(const RunningApplication &application)
+{
+    if (!m_preparedApplications.insert(application.processId).second)
+        return;
+    if (const AccessibilityApplicationPtr root = m_platform.accessibility.application(application.processId))
+        root->prepare();
+}
+
+AccessibilityElementPtr SelectionService::focusedElement(const RunningApplication &application)
+{
+    if (AccessibilityElementPtr focused = m_platform.accessibility.focusedElement();
+        focused && belongs(*focused, application))
+        return focused;
+    const AccessibilityApplicationPtr root = m_platform.accessibility.application(application.processId);
+    return root ? root->focusedElement() : nullptr;
+}
+
+AccessibilityElementPtr SelectionService::focusedWindow(const RunningApplication &application)
+{
+    const AccessibilityApplicationPtr root = m_platform.accessibility.application(application.processId);
+    return root ? root->focusedWindow() : nullptr;
+}
+
+bool SelectionService::belongs(const AccessibilityElement &element, const RunningApplication &application) const
+{
+    const std::optional<qint64> owner = element.processId();
+    if (!owner)
+        return false;
+    qint64 process = *owner;
+    for (int step = 0; step <= longestProcessChain; ++step) {
+        if (process == application.processId)
+            return true;
+        const std::optional<qint64> parent = m_platform.workspace.parentProcessId(process);
+        if (!parent || *parent <= 0 || *parent == process)
+            return false;
+        process = *parent;
+    }
+    return false;
+}
+
+std::optional<TextRange> SelectionService::selectedRange(const AccessibilityElementPtr &element) const
+{
+    if (!element)
+        return std::nullopt;
+    const std::optional<TextRange> range = element->selectedRange();
+    if (!range || range->location < 0 || range->length < 0)
+        return std::nullopt;
+    return range;
+}
+
+std::optional<QRectF> SelectionService::bounds(const AccessibilityElementPtr &element,
+                                               const std::optional<TextRange> &range) const
+{
+    if (!element || !range)
+        return std::nullopt;
+    const std::optional<QRectF> rectangle = element->boundsForRange(*range);
+    if (!rectangle || !(rectangle->width() > 0))
+        return std::nullopt;
+    return rectangle;
+}
+
+bool SelectionService::isSettable(const AccessibilityElementPtr &element) const
+{
+    return element && element->isValueSettable();
+}
+
+void SelectionService::checkFocus(const SelectedText &selection)
+{
+    if (!isFrontmost(selection.application))
+        throw VelmoraError::changedSelection();
+    if (selection.element && !isSameElement(focusedElement(selection.application), selection.element))
+        throw VelmoraError::changedSelection();
+    if (selection.window) {
+        const AccessibilityElementPtr window = focusedWindow(selection.application);
+        if (window && !window->isSameElement(*selection.window))
+            throw VelmoraError::changedSelection();
+    }
+}
+
+QCoro::Task<QString> SelectionService::copySelection(RunningApplication application, AccessibilityElementPtr element,
+                                                     std::stop_token stop)
+{
+    co_await finishClipboardCleanup();
+    co_await releaseModifiers(stop);
+    checkCancellation(stop);
+    if (!isFrontmost(application))
+        throw VelmoraError::changedSelection();
+    if (element && !isSameElement(focusedElement(application), element))
+        throw VelmoraError::changedSelection();
+
+    // Not a child of the caller: cancelling the caller must not stop the
+    // task before it has put the user's clipboard back.
+    QString text = co_await awaitClipboardTask(SharedTask<QString>(copyTask(application)));
+    checkCancellation(stop);
+    co_return text;
+}
+
+QCoro::Task<> SelectionService::releaseModifiers(std::stop_token stop)
+{
+    const Qt::KeyboardModifiers held =
+        Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    for (int poll = 0; poll < modifierPolls; ++poll) {
+        if (!(m_platform.keyboard.heldModifiers() & held))
+            co_return;
+        co_await sleepOnePoll(stop); // a cut-short sleep only ends the wait sooner
+    }
+}
+
+bool SelectionService::performEditCommand(CommandKey key, const RunningApplication &application)
+{
+    const AccessibilityApplicationPtr root = m_platform.accessibility.application(application.processId);
+    if (!root)
+        return false;
+    const VelmoraClock::Instant deadline =
+        m_platform.clock.now().advanced(VelmoraClock::Offset{editMenuBudget});
+    bool pressed = false;
+    root->forEachMenuItem([&](const AccessibilityElementPtr &item) {
+        if (m_platform.clock.now() >= deadline)
+            return false;
+        if (!EditShortcut::matches(item->keyBinding(), key))
+            return true;
+        if (item->isEnabled() != true)
+            return true;
+        pressed = item->press();
+        return false;
+    });
+    return pressed;
+}
+
+void SelectionService::postCommand(CommandKey key)
+{
+    m_platform.keyboard.postCommand(key);
+}
+
+QCoro::Task<QString> SelectionService::copyTask(RunningApplication application)
+{
+    Clipboard &clipboard = m_platform.clipboard;
+    const ClipboardSnapshot snapshot(clipboard);
+    clipboard.write({ClipboardItem{
+        {ClipboardFormat::marker, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8()},
+        {ClipboardFormat::passwordManagerHint, transientHint}}});
+    const quint64 markerCount = clipboard.changeCount();
+
+    const bool menu = performEditCommand(CommandKey::copy, application);
+    if (!menu)
+        postCommand(CommandKey::copy);
+
+    int attempt = 0;
+    for (;;) {
+        if (!co_await sleepOnePoll()) {
+            snapshot.restore(markerCount);
+            throw CancellationError();
+        }
+        if (!isFrontmost(application)) {
+            snapshot.restore(markerCount);
+            throw VelmoraError::changedSelection();
+        }
+        if (clipboard.changeCount() == markerCount) {
+            if (attempt == keystrokeFallbackPoll - 1) {
+                if (menu)
+                    postCommand(CommandKey::copy);
+                attempt = keystrokeFallbackPoll;
+            } else if (attempt == copyPolls - 1) {
+                snapshot.restore(markerCount);
+                throw VelmoraError::noSelection();
+            } else {
+                ++attempt;
+            }
+            continue;
+        }
+        const quint64 copiedCount = clipboard.changeCount();
+        const std::optional<QString> text = clipboard.plainText();
+        if (!text) {
+            snapshot.restore(copiedCount);
+            throw VelmoraError::noSelection();
+        }
+        logSelection(QStringLiteral("selection_copied route=%1").arg(routeName(menu)));
+        snapshot.restore(copiedCount);
+        co_return *text;
+    }
+}
+
+QCoro::Task<bool> SelectionService::pasteTask(AccessibilityElementPtr element, std::optional<QString> expected,
+                                              ClipboardSnapshot snapshot, quint64 pasteCount)
+{
+    const VelmoraClock::Instant start = m_platform.clock.now();
+    const VelmoraClock::Instant end = start.advanced(VelmoraClock::Offset{pasteVerificationWindow});
+    bool verified = false;
+    for (;;) {
+        co_await sleepOnePoll(); // a failed sleep changes nothing here
+        if (expected && element) {
+            const std::optional<QString> value = element->value();
+            if (value && UnicodeText::equivalent(*value, *expected)) {
+                verified = true;
+                break;
+            }
+        }
+        if (m_platform.clock.now() >= end)
+            break;
+    }
+    snapshot.restore(pasteCount);
+    co_return verified;
+}
+
+template <class T>
+QCoro::Task<T> SelectionService::awaitClipboardTask(SharedTask<T> task)
+{
+    const QUuid id = QUuid::createUuid();
+    m_clipboardCleanup = ClipboardCleanup{id, [task] { return awaitEnd(task); }};
+    try {
+        T outcome = co_await task.wait();
+        clearClipboardCleanup(id);
+        co_return outcome;
+    } catch (...) {
+        clearClipboardCleanup(id);
+        throw;
+    }
+}
+
+void SelectionService::clearClipboardCleanup(const QUuid &id)
+{
+    if (m_clipboardCleanup && m_clipboardCleanup->id == id)
+        m_clipboardCleanup.reset();
+}
+
+bool SelectionService::isFrontmost(const RunningApplication &application) const
+{
+    const std::optional<RunningApplication> frontmost = m_platform.workspace.frontmostApplication();
+    return frontmost && frontmost->processId == application.processId;
+}
+
+void SelectionService::confirmUnchanged(const SelectedText &selection, const QString &copied)
+{
+    checkFocus(selection);
+    const std::optional<TextRange> currentRange = selectedRange(selection.element);
+    const std::optional<QString> currentValue = selection.element ? selection.element->value() : std::nullopt;
+    if (!SelectionGuard::matches(selection.text, copied, selection.range, currentRange, selection.originalValue,
+                                 currentValue))
+        throw VelmoraError::changedSelection();
+}
+
+QCoro::Task<bool> SelectionService::sleepOnePoll(std::stop_token stop)
+{
+    return m_platform.clock.sleep(VelmoraClock::Offset{pollInterval}, std::move(stop));
+}

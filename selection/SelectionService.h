@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/SharedTask.h"
+#include "selection/ClipboardSnapshot.h"
+#include "selection/SelectedText.h"
+
+#include <QCoro/QCoroTask>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <stop_token>
+
+// Velmora's bridge into other applications: reads the selection of the
+// frontmost application through a copy, and pastes text back over it. The
+// user's clipboard is always put back unless somebody else wrote to it in
+// the meantime. Main thread only.
+class SelectionService {
+public:
+    // Every wait in a read or replace is one poll long.
+    static constexpr double pollInterval = 0.025;
+    static constexpr int modifierPolls = 40;
+    static constexpr int copyPolls = 40;
+    // After this many unchanged polls a menu copy is followed by a keystroke.
+    static constexpr int keystrokeFallbackPoll = 8;
+    static constexpr double editMenuBudget = 0.2;
+    static constexpr double pasteVerificationWindow = 0.35;
+    static constexpr qsizetype longestSelection = 10000;
+
+    explicit SelectionService(const Platform &platform);
+    SelectionService(const SelectionService &) = delete;
+    SelectionService &operator=(const SelectionService &) = delete;
+
+    // Asks the desktop for accessibility access and logs the answer.
+    void requestPermission();
+
+    // Copies the selection of `application` (the frontmost one when none) and
+    // collects its field, range, screen rectangle and context sentence.
+    // Throws VelmoraError or CancellationError.
+    QCoro::Task<SelectedText> read(std::optional<RunningApplication> application, std::stop_token stop);
+
+    // Pastes `text` over a selection captured by read(), after checking that
+    // the same selection is still shown. Throws VelmoraError or
+    // CancellationError.
+    QCoro::Task<> replace(SelectedText selection, QString text, std::stop_token stop);
+
+    // Waits until a pending clipboard restoration has finished. Never throws.
+    QCoro::Task<> finishClipboardCleanup();
+    bool hasPendingClipboardCleanup() const { return m_clipboardCleanup.has_value(); }
+
+    // The steps that read() and replace() are built from.
+    void prepareAccessibility(const RunningApplication &application);
+    AccessibilityElementPtr focusedElement(const RunningApplication &application);
+    AccessibilityElementPtr focusedWindow(const RunningApplication &application);
+    // Whether the element's process is the application's or one of its
+    // descendants (helper processes the application started).
+    bool belongs(const AccessibilityElement &element, const RunningApplication &application) const;
+    std::optional<TextRange> selectedRange(const AccessibilityElementPtr &element) const;
+    std::optional<QRectF> bounds(const AccessibilityElementPtr &element, const std::optional<TextRange> &range) const;
+    bool isSettable(const AccessibilityElementPtr &element) const;
+    // Throws changedSelection when the application, the focused element or
+    // the focused window is no longer the captured one.
+    void checkFocus(const SelectedText &selection);
+
+    // Makes the application copy its selection and returns the copied text;
+    // with an element, that element must still have the focus.
+    QCoro::Task<QString> copySelection(RunningApplication application, AccessibilityElementPtr element,
+                                       std::stop_token stop);
+    // Waits (at most 40 polls) until no modifier key is held.
+    QCoro::Task<> releaseModifiers(std::stop_token stop);
+    // Presses the application's menu item bound to Control plus the key.
+    bool performEditCommand(CommandKey key, const RunningApplication &application);
+    void postCommand(CommandKey key);
+
+private:
+    struct ClipboardCleanup {
+        QUuid id;
+        std::function<QCoro::Task<>()> wait;
+    };
+
+    QCoro::Task<QString> copyTask(RunningApplication application);
+    QCoro::Task<bool> pasteTask(AccessibilityElementPtr element, std::optional<QString> expected,
+                                ClipboardSnapshot snapshot, quint64 pasteCount);
+    // Registers a started copy or paste task as the pending restoration,
+    // awaits its outcome and clears the registration again.
+    template <class T>
+    QCoro::Task<T> awaitClipboardTask(SharedTask<T> task);
+    void clearClipboardCleanup(const QUuid &id);
+
+    bool isFrontmost(const RunningApplication &application) const;
+    void confirmUnchanged(const SelectedText &selection, const QString &copied);
+    QCoro::Task<bool> sleepOnePoll(std::stop_token stop = {});
+
+    Platform m_platform;
+    std::optional<ClipboardCleanup> m_clipboardCleanup;
+    std::set<qint64> m_preparedApplications;
+};

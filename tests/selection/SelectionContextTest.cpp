@@ -1,0 +1,135 @@
+#include "tests/QtPrinters.h"
+#include "selection/SelectionContext.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Field {
+    QString value;
+    TextRange range;
+    QString selected;
+};
+
+// A field showing before + selected + after, with `selected` selected.
+Field field(const QString &before, const QString &selected, const QString &after)
+{
+    return Field{before + selected + after, TextRange{before.size(), selected.size()}, selected};
+}
+
+std::optional<QString> contextOf(const Field &f)
+{
+    return SelectionContext::surrounding(f.value, f.range, f.selected);
+}
+
+QString repeated(const QString &piece, qsizetype times)
+{
+    return piece.repeated(times);
+}
+
+} // namespace
+
+TEST(SelectionContext, SentenceAroundTheSelection)
+{
+    struct Case {
+        const char *name;
+        Field field;
+        std::optional<QString> expected;
+    };
+    const QString three = QStringLiteral("First one. The quick brown fox jumps. Last one.");
+    const Case cases[] = {
+        {"word in the middle sentence",
+         field(QStringLiteral("First one. The "), QStringLiteral("quick"), QStringLiteral(" brown fox jumps. Last one.")),
+         QStringLiteral("The quick brown fox jumps.")},
+        {"word at the start of the text", field(QString(), QStringLiteral("First"), QStringLiteral(" one. Second.")),
+         QStringLiteral("First one.")},
+        {"word at the very end", field(QStringLiteral("One. Two "), QStringLiteral("three"), QString()),
+         QStringLiteral("Two three")},
+        {"selection across two sentences", field(QStringLiteral("First one. The quick brown "), QStringLiteral("fox jumps. Last"),
+                                                 QStringLiteral(" one.")),
+         QStringLiteral("The quick brown fox jumps. Last one.")},
+        {"the whole sentence", field(QStringLiteral("First one. "), QStringLiteral("The quick brown fox jumps."),
+                                     QStringLiteral(" Last one.")),
+         std::nullopt},
+        {"the sentence without its full stop",
+         field(QStringLiteral("First one. "), QStringLiteral("The quick brown fox jumps"), QStringLiteral(". Last one.")),
+         std::nullopt},
+        {"the sentence with its trailing white space",
+         field(QStringLiteral("First one. "), QStringLiteral("The quick brown fox jumps. "), QStringLiteral("Last one.")),
+         std::nullopt},
+        {"leading white space belongs to the sentence before",
+         field(QStringLiteral("First one."), QStringLiteral(" The quick"), QStringLiteral(" brown fox jumps. Last one.")),
+         QStringLiteral("First one. The quick brown fox jumps.")},
+        {"the sentence inside quotes", field(QStringLiteral("Он сказал: «"), QStringLiteral("Привет"), QStringLiteral("»")),
+         QStringLiteral("Он сказал: «Привет»")},
+        {"a quoted sentence alone", field(QStringLiteral("«"), QStringLiteral("Привет"), QStringLiteral("!»")), std::nullopt},
+        {"emoji right before and after",
+         field(QStringLiteral("Je t'aime \U0001F60D "), QStringLiteral("beaucoup"), QStringLiteral(" \U0001F495. Fin.")),
+         QStringLiteral("Je t'aime \U0001F60D beaucoup \U0001F495.")},
+        {"the selection is an emoji",
+         field(QStringLiteral("Bravo "), QStringLiteral("\U0001F44F\U0001F3FD"), QStringLiteral(" à tous. Fin.")),
+         QStringLiteral("Bravo \U0001F44F\U0001F3FD à tous.")},
+        {"combining marks around the selection",
+         field(QStringLiteral("Un cafe\u0301 "), QStringLiteral("noir"), QStringLiteral(" s\u0327il vous plai\u0302t.")),
+         QStringLiteral("Un cafe\u0301 noir s\u0327il vous plai\u0302t.")},
+        {"question and exclamation marks end sentences",
+         field(QStringLiteral("Really? Yes, "), QStringLiteral("indeed"), QStringLiteral("! Fine.")),
+         QStringLiteral("Yes, indeed!")},
+        {"line breaks around", field(QStringLiteral("Title\n\nA short "), QStringLiteral("note"), QStringLiteral(" here.\n")),
+         QStringLiteral("A short note here.")},
+        {"unconfirmed range", Field{three, TextRange{0, 5}, QStringLiteral("quick")}, std::nullopt},
+        {"empty range", Field{three, TextRange{15, 0}, QString()}, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(contextOf(c.field), c.expected) << c.name;
+}
+
+TEST(SelectionContext, LongestSentenceCountsUserPerceivedCharacters)
+{
+    // "Word " + selection + "end." in one sentence; every "e\u0301b " is three
+    // characters but four UTF-16 units, so the sentence is far longer than
+    // 1200 units either way.
+    const QString body = repeated(QStringLiteral("e\u0301b "), 397); // 1191 characters
+    for (const auto &[extra, accepted] : {std::pair(QString(), true), std::pair(QStringLiteral("x"), false)}) {
+        const Field f = field(QStringLiteral("Intro. Word "), body + extra, QStringLiteral("end."));
+        const std::optional<QString> context = contextOf(f);
+        EXPECT_EQ(context.has_value(), accepted) << "1200 characters pass, 1201 do not";
+        if (context) {
+            EXPECT_EQ(context->size(), 5 + body.size() + 4);
+            EXPECT_TRUE(context->startsWith(QStringLiteral("Word e\u0301b")));
+        }
+    }
+}
+
+TEST(SelectionContext, WindowOf260UnitsOnEachSide)
+{
+    // No sentence ends anywhere, so the context is the window itself.
+    const QString selected = QStringLiteral("target");
+    struct Case {
+        const char *name;
+        QString before;
+        QString after;
+        QString expectedStart;
+        QString expectedEnd;
+    };
+    const QString emoji = QStringLiteral("\U0001F600");
+    const Case cases[] = {
+        {"edges on plain letters", QStringLiteral("x") + repeated(QStringLiteral("y"), 299) + QStringLiteral(" "),
+         QStringLiteral(" ") + repeated(QStringLiteral("z"), 299) + QStringLiteral("w"),
+         repeated(QStringLiteral("y"), 259) + QStringLiteral(" "), QStringLiteral(" ") + repeated(QStringLiteral("z"), 259)},
+        {"edges split emoji", repeated(QStringLiteral("x"), 39) + emoji + repeated(QStringLiteral("y"), 258) + QStringLiteral(" "),
+         QStringLiteral(" ") + repeated(QStringLiteral("z"), 258) + emoji + repeated(QStringLiteral("w"), 39),
+         emoji + repeated(QStringLiteral("y"), 258) + QStringLiteral(" "), QStringLiteral(" ") + repeated(QStringLiteral("z"), 258) + emoji},
+        {"edges split combining sequences",
+         repeated(QStringLiteral("x"), 39) + QStringLiteral("e\u0301") + repeated(QStringLiteral("y"), 258) + QStringLiteral(" "),
+         QStringLiteral(" ") + repeated(QStringLiteral("z"), 258) + QStringLiteral("e\u0301") + repeated(QStringLiteral("w"), 39),
+         QStringLiteral("e\u0301") + repeated(QStringLiteral("y"), 258) + QStringLiteral(" "),
+         QStringLiteral(" ") + repeated(QStringLiteral("z"), 258) + QStringLiteral("e\u0301")},
+        {"short text on both sides", QStringLiteral("a "), QStringLiteral(" b"), QStringLiteral("a "), QStringLiteral(" b")},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QString> context = contextOf(field(c.before, selected, c.after));
+        ASSERT_TRUE(context.has_value()) << c.name;
+        EXPECT_EQ(*context, c.expectedStart + selected + c.expectedEnd) << c.name;
+    }
+}

@@ -1,0 +1,112 @@
+#include "tests/QtPrinters.h"
+#include "selection/SelectionGuard.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Range = std::optional<TextRange>;
+using Text = std::optional<QString>;
+
+const QString composedCafe = QStringLiteral("caf\u00e9");
+const QString decomposedCafe = QStringLiteral("cafe\u0301");
+
+} // namespace
+
+TEST(SelectionGuard, ValidatedRange)
+{
+    struct Case {
+        const char *name;
+        Text value;
+        Range range;
+        QString copied;
+        Range expected;
+    };
+    const QString hello = QStringLiteral("Hello world");
+    const QString waving = QStringLiteral("Hi \U0001F44B\U0001F3FD there"); // wave + skin tone, 4 units
+    const Case cases[] = {
+        {"inside", hello, TextRange{6, 5}, QStringLiteral("world"), TextRange{6, 5}},
+        {"whole value", hello, TextRange{0, 11}, hello, TextRange{0, 11}},
+        {"empty range never confirms", hello, TextRange{6, 0}, QString(), std::nullopt},
+        {"location past the end", hello, TextRange{12, 1}, QStringLiteral("d"), std::nullopt},
+        {"length past the end", hello, TextRange{6, 6}, QStringLiteral("world"), std::nullopt},
+        {"negative location", hello, TextRange{-1, 3}, QStringLiteral("Hel"), std::nullopt},
+        {"huge location does not overflow", hello, TextRange{std::numeric_limits<qint64>::max() - 2, 5},
+         QStringLiteral("world"), std::nullopt},
+        {"other text at the range", hello, TextRange{0, 5}, QStringLiteral("world"), std::nullopt},
+        {"copy added a character", hello, TextRange{6, 5}, QStringLiteral("world\n"), std::nullopt},
+        {"no value", std::nullopt, TextRange{0, 1}, QStringLiteral("H"), std::nullopt},
+        {"no range", hello, std::nullopt, QStringLiteral("Hello"), std::nullopt},
+        {"canonically equivalent", QStringLiteral("Un ") + composedCafe, TextRange{3, 4}, decomposedCafe,
+         TextRange{3, 4}},
+        {"emoji in UTF-16 units", waving, TextRange{3, 4}, QStringLiteral("\U0001F44B\U0001F3FD"), TextRange{3, 4}},
+        {"emoji after the selection", waving, TextRange{0, 2}, QStringLiteral("Hi"), TextRange{0, 2}},
+        {"text after the emoji", waving, TextRange{8, 5}, QStringLiteral("there"), TextRange{8, 5}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SelectionGuard::validatedRange(c.value, c.range, c.copied), c.expected) << c.name;
+}
+
+TEST(SelectionGuard, Matches)
+{
+    struct Case {
+        const char *name;
+        QString current;
+        Range originalRange, currentRange;
+        Text originalValue, currentValue;
+        bool expected;
+    };
+    const QString value = QStringLiteral("Un café noir");
+    const Case cases[] = {
+        {"all equal", composedCafe, TextRange{3, 4}, TextRange{3, 4}, value, value, true},
+        {"text canonically equal", decomposedCafe, TextRange{3, 4}, TextRange{3, 4}, value, value, true},
+        {"text differs", QStringLiteral("noir"), TextRange{3, 4}, TextRange{3, 4}, value, value, false},
+        {"range moved", composedCafe, TextRange{3, 4}, TextRange{4, 4}, value, value, false},
+        {"range length differs", composedCafe, TextRange{3, 4}, TextRange{3, 5}, value, value, false},
+        {"captured range unknown", composedCafe, std::nullopt, TextRange{8, 4}, value, value, true},
+        {"current range unknown", composedCafe, TextRange{3, 4}, std::nullopt, value, value, true},
+        {"value edited elsewhere", composedCafe, TextRange{3, 4}, TextRange{3, 4}, value,
+         QStringLiteral("Un café noir!"), false},
+        {"value unknown now", composedCafe, TextRange{3, 4}, TextRange{3, 4}, value, std::nullopt, true},
+        {"nothing but text known", composedCafe, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SelectionGuard::matches(composedCafe, c.current, c.originalRange, c.currentRange, c.originalValue,
+                                          c.currentValue),
+                  c.expected)
+            << c.name;
+}
+
+TEST(SelectionGuard, Replacing)
+{
+    struct Case {
+        const char *name;
+        Text value;
+        Range range;
+        QString original;
+        QString text;
+        Text expected;
+    };
+    const QString hello = QStringLiteral("Hello world");
+    const Case cases[] = {
+        {"middle", hello, TextRange{6, 5}, QStringLiteral("world"), QStringLiteral("there"),
+         QStringLiteral("Hello there")},
+        {"start", hello, TextRange{0, 5}, QStringLiteral("Hello"), QStringLiteral("Привет"),
+         QStringLiteral("Привет world")},
+        {"insertion at an empty range", hello, TextRange{5, 0}, QString(), QStringLiteral(","),
+         QStringLiteral("Hello, world")},
+        {"at the very end", hello, TextRange{11, 0}, QString(), QStringLiteral("!"), QStringLiteral("Hello world!")},
+        {"emoji before the range stays whole", QStringLiteral("\U0001F44D ok"), TextRange{3, 2}, QStringLiteral("ok"),
+         QStringLiteral("fine"), QStringLiteral("\U0001F44D fine")},
+        {"combining mark after the range stays", QStringLiteral("ab e\u0301"), TextRange{0, 2}, QStringLiteral("ab"),
+         QStringLiteral("x"), QStringLiteral("x e\u0301")},
+        {"original is not at the range", hello, TextRange{0, 5}, QStringLiteral("world"), QStringLiteral("x"),
+         std::nullopt},
+        {"range past the end", hello, TextRange{8, 5}, QStringLiteral("rld"), QStringLiteral("x"), std::nullopt},
+        {"negative length", hello, TextRange{6, -1}, QString(), QStringLiteral("x"), std::nullopt},
+        {"no value", std::nullopt, TextRange{0, 0}, QString(), QStringLiteral("x"), std::nullopt},
+        {"no range", hello, std::nullopt, QStringLiteral("Hello"), QStringLiteral("x"), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SelectionGuard::replacing(c.value, c.range, c.original, c.text), c.expected) << c.name;
+}
