@@ -84,8 +84,6 @@ void PopupState::resetForProofreading(const QString &text)
 AppLanguage PopupState::beginTranslationRetry()
 {
     const AppLanguage target = AppLanguage::fromRawValue(m_targetLanguage.toLower()).value_or(AppLanguage::russian);
-    // The source is copied first: reset assigns it while reading it.
-    const QString text = m_source;
-    reset(text, target, false);
+    reset(m_source, target, false);
     return target;
 }
