@@ -1,0 +1,50 @@
+#include "llm/QuantizedActivations.h"
+
+#include "llm/Error.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace llm {
+
+QuantizedActivations::QuantizedActivations(int maxTokens, int maxCols, int groupSize)
+    : maxTokens_(maxTokens), maxCols_(maxCols), groupSize_(groupSize), values_(size_t(maxTokens) * maxCols),
+      scales_(size_t(maxTokens) * (maxCols / groupSize)), sums_(size_t(maxTokens) * (maxCols / groupSize))
+{
+}
+
+void QuantizedActivations::quantizeToken(int token, const float *x, int cols)
+{
+    if (token >= maxTokens_ || cols > maxCols_ || cols % groupSize_ != 0)
+        throw Error("activation buffer too small for token " + std::to_string(token) + " of width " +
+                    std::to_string(cols));
+    const size_t groupStride = size_t(maxCols_ / groupSize_);
+    int8_t *values = values_.data() + token * size_t(maxCols_);
+    for (int g = 0; g < cols / groupSize_; ++g) {
+        const float *group = x + size_t(g) * groupSize_;
+        float largest = 0;
+        for (int j = 0; j < groupSize_; ++j)
+            largest = std::max(largest, std::fabs(group[j]));
+        const float inverse = largest > 0 ? 127.0f / largest : 0.0f;
+        int32_t sum = 0;
+        for (int j = 0; j < groupSize_; ++j) {
+            const int8_t value = int8_t(std::clamp(std::nearbyint(group[j] * inverse), -127.0f, 127.0f));
+            values[size_t(g) * groupSize_ + j] = value;
+            sum += value;
+        }
+        // The bias term sees the same quantized values as the scale term: the
+        // two nearly cancel, and an exact float sum would leave the whole
+        // quantization error of the scale term behind.
+        const float scale = largest / 127.0f;
+        scales_[token * groupStride + g] = scale;
+        sums_[token * groupStride + g] = scale * float(sum);
+    }
+}
+
+ActivationView QuantizedActivations::view(int tokens) const
+{
+    return ActivationView{values_.data(), scales_.data(), sums_.data(), tokens, size_t(maxCols_),
+                          size_t(maxCols_ / groupSize_)};
+}
+
+} // namespace llm

@@ -1,0 +1,148 @@
+#include "llm/QuantizedMatrix.h"
+
+#include "llm/Error.h"
+#include "llm/HalfFloat.h"
+#include "llm/SafeTensors.h"
+#include "llm/ThreadPool.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+
+namespace llm {
+
+namespace {
+
+template <typename T>
+T *allocateAligned(size_t count)
+{
+    const size_t bytes = (count * sizeof(T) + 4095) / 4096 * 4096;
+    void *memory = std::aligned_alloc(4096, std::max<size_t>(bytes, 4096));
+    if (!memory)
+        throw std::bad_alloc();
+    ::madvise(memory, bytes, MADV_HUGEPAGE);
+    return static_cast<T *>(memory);
+}
+
+uint32_t loadWord(const std::byte *bytes, size_t index)
+{
+    uint32_t word;
+    std::memcpy(&word, bytes + index * 4, 4);
+    return word;
+}
+
+// MLX packs 8 nibbles per word, column j in bits 4*(j%8); a chunk byte k
+// holds columns k (low nibble) and k+4 (high nibble) of those 8.
+uint32_t interleaveNibbles(uint32_t word)
+{
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t low = (word >> (4 * k)) & 0xf;
+        const uint32_t high = (word >> (4 * (k + 4))) & 0xf;
+        out |= (low | high << 4) << (8 * k);
+    }
+    return out;
+}
+
+} // namespace
+
+void QuantizedMatrix::FreeDeleter::operator()(void *pointer) const { std::free(pointer); }
+
+QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::string &name, int rows, int cols,
+                                      int bits, int groupSize, ThreadPool &pool)
+{
+    const int wordsPerRow = cols * bits / 32;
+    const int groups = cols / groupSize;
+    const TensorView &weight = tensors.require(name + ".weight", {DType::u32}, {rows, wordsPerRow});
+    const TensorView &scales = tensors.require(name + ".scales", {DType::bf16, DType::f16}, {rows, groups});
+    const TensorView &biases = tensors.require(name + ".biases", {scales.dtype}, {rows, groups});
+
+    QuantizedMatrix matrix;
+    matrix.rows_ = rows;
+    MatrixView &view = matrix.view_;
+    view.tiles = (rows + tileRows - 1) / tileRows;
+    view.cols = cols;
+    view.groupSize = groupSize;
+    view.bits = bits;
+    view.scaleFormat = scales.dtype == DType::bf16 ? ScaleFormat::bf16 : ScaleFormat::f16;
+    const size_t paddedRows = size_t(view.tiles) * tileRows;
+    matrix.weights_.reset(allocateAligned<uint8_t>(view.tileBytes() * view.tiles));
+    matrix.scales_.reset(allocateAligned<uint16_t>(paddedRows * groups));
+    matrix.biases_.reset(allocateAligned<uint16_t>(paddedRows * groups));
+    view.weights = matrix.weights_.get();
+    view.scales = matrix.scales_.get();
+    view.biases = matrix.biases_.get();
+
+    // Rows past the end of the matrix get zero weights, scales and biases.
+    // Each 64-byte chunk holds one 32-bit MLX word of each of the tile's rows.
+    const int chunksPerGroup = groupSize * bits / 32;
+    pool.parallelFor(view.tiles, [&](int tile) {
+        uint8_t *out = matrix.weights_.get() + tile * view.tileBytes();
+        uint16_t *scaleOut = matrix.scales_.get() + size_t(tile) * groups * tileRows;
+        uint16_t *biasOut = matrix.biases_.get() + size_t(tile) * groups * tileRows;
+        for (int g = 0; g < groups; ++g)
+            for (int c = 0; c < chunksPerGroup; ++c)
+                for (int r = 0; r < tileRows; ++r) {
+                    const int row = tile * tileRows + r;
+                    uint32_t word = 0;
+                    if (row < rows) {
+                        word = loadWord(weight.bytes.data(), size_t(row) * wordsPerRow + g * chunksPerGroup + c);
+                        if (bits == 4)
+                            word = interleaveNibbles(word);
+                    }
+                    std::memcpy(out + (size_t(g) * chunksPerGroup + c) * 64 + r * 4, &word, 4);
+                }
+        for (int g = 0; g < groups; ++g)
+            for (int r = 0; r < tileRows; ++r) {
+                const int row = tile * tileRows + r;
+                uint16_t scale = 0, bias = 0;
+                if (row < rows) {
+                    std::memcpy(&scale, scales.bytes.data() + (size_t(row) * groups + g) * 2, 2);
+                    std::memcpy(&bias, biases.bytes.data() + (size_t(row) * groups + g) * 2, 2);
+                }
+                scaleOut[g * tileRows + r] = scale;
+                biasOut[g * tileRows + r] = bias;
+            }
+    });
+    tensors.release(weight);
+    tensors.release(scales);
+    tensors.release(biases);
+    return matrix;
+}
+
+size_t QuantizedMatrix::bytes() const
+{
+    if (rows_ == 0)
+        return 0;
+    return view_.tileBytes() * view_.tiles + 2 * sizeof(uint16_t) * size_t(paddedRows()) * view_.groups();
+}
+
+void QuantizedMatrix::dequantizeRow(int row, float *out) const
+{
+    const int tile = row / tileRows, r = row % tileRows;
+    const uint8_t *tileWeights = view_.weights + tile * view_.tileBytes();
+    const int groups = view_.groups();
+    for (int g = 0; g < groups; ++g) {
+        const size_t at = (size_t(tile) * groups + g) * tileRows + r;
+        const uint16_t scaleBits = view_.scales[at], biasBits = view_.biases[at];
+        const bool bf16 = view_.scaleFormat == ScaleFormat::bf16;
+        const float scale = bf16 ? bf16ToFloat(scaleBits) : f16ToFloat(scaleBits);
+        const float bias = bf16 ? bf16ToFloat(biasBits) : f16ToFloat(biasBits);
+        const uint8_t *group = tileWeights + g * view_.groupBytes();
+        float *values = out + size_t(g) * view_.groupSize;
+        if (view_.bits == 4) {
+            for (int c = 0; c < view_.groupSize / 8; ++c)
+                for (int k = 0; k < 4; ++k) {
+                    const uint8_t byte = group[c * 64 + r * 4 + k];
+                    values[8 * c + k] = scale * float(byte & 0xf) + bias;
+                    values[8 * c + 4 + k] = scale * float(byte >> 4) + bias;
+                }
+        } else {
+            for (int c = 0; c < view_.groupSize / 4; ++c)
+                for (int k = 0; k < 4; ++k)
+                    values[4 * c + k] = scale * float(group[c * 64 + r * 4 + k]) + bias;
+        }
+    }
+}
+
+} // namespace llm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "llm/MatMulKernel.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace llm {
+
+class SafeTensors;
+class ThreadPool;
+
+// A linear layer's weight in MLX affine quantization, repacked at load into
+// the tile layout of MatMulKernel.h. Scales and biases keep their bf16/f16
+// bits, so the numbers are exactly those of the file.
+class QuantizedMatrix {
+public:
+    QuantizedMatrix() = default;
+
+    // Reads NAME.weight, NAME.scales and NAME.biases for a (rows, cols)
+    // matrix and checks their dtypes and shapes. The source pages are
+    // released after the copy.
+    static QuantizedMatrix load(const SafeTensors &tensors, const std::string &name, int rows, int cols, int bits,
+                                int groupSize, ThreadPool &pool);
+
+    int rows() const { return rows_; }
+    int cols() const { return view_.cols; }
+    int paddedRows() const { return view_.tiles * tileRows; }
+    const MatrixView &view() const { return view_; }
+    size_t bytes() const;
+
+    // Row `row` as floats (scale * q + bias), for the embedding lookup.
+    void dequantizeRow(int row, float *out) const;
+
+private:
+    struct FreeDeleter {
+        void operator()(void *pointer) const;
+    };
+    int rows_ = 0;
+    MatrixView view_;
+    std::unique_ptr<uint8_t[], FreeDeleter> weights_;
+    std::unique_ptr<uint16_t[], FreeDeleter> scales_;
+    std::unique_ptr<uint16_t[], FreeDeleter> biases_;
+};
+
+} // namespace llm

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "llm/MatMulKernel.h"
+#include "llm/ModelConfig.h"
+#include "llm/QuantizedActivations.h"
+#include "llm/Qwen3Weights.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace llm {
+
+class ThreadPool;
+
+// The Qwen3 forward pass over a growing key/value cache. All scratch space is
+// sized at construction (for at most `maxStepTokens` tokens per step) and by
+// reserve(), so stepping allocates nothing.
+class Qwen3Transformer {
+public:
+    Qwen3Transformer(const ModelConfig &config, const Qwen3Weights &weights, ThreadPool &pool,
+                     const MatMulKernel &kernel, int maxStepTokens = 512);
+
+    // Makes room for `positions` cached tokens in all.
+    void reserve(int positions);
+    // Forgets the cache.
+    void reset() { position_ = 0; }
+    int position() const { return position_; }
+    int maxStepTokens() const { return maxStepTokens_; }
+
+    // Appends tokens (at most maxStepTokens) to the cache and returns the
+    // logits after the last one; valid until the next call.
+    std::span<const float> step(std::span<const int32_t> tokens);
+
+private:
+    void embed(std::span<const int32_t> tokens);
+    void attentionBlock(int layer, int tokens);
+    void mlpBlock(int layer, int tokens);
+    void outputLogits(int tokens);
+
+    void rmsNorm(const float *in, const std::vector<float> &weight, float *out, int size) const;
+    void normalizeRows(const float *in, const std::vector<float> &weight, int tokens, float *out);
+    void rotate(float *head, int token) const;
+    void attendHead(int layer, int token, int head);
+    ActivationView quantize(const float *in, int tokens, size_t stride, int cols);
+    struct Product {
+        const QuantizedMatrix *matrix;
+        float *out;
+        size_t outStride;
+    };
+    void multiply(std::initializer_list<Product> products, const ActivationView &x);
+
+    const ModelConfig &config_;
+    const Qwen3Weights &weights_;
+    ThreadPool &pool_;
+    const MatMulKernel &kernel_;
+    int maxStepTokens_;
+    int position_ = 0;
+    int capacity_ = 0;
+
+    int queryWidth_, keyValueWidth_;       // heads * head_dim
+    size_t hiddenStride_, queryStride_, keyValueStride_, intermediateStride_; // padded to whole tiles
+    std::vector<double> inverseFrequencies_;
+    std::vector<std::vector<float>> keyCache_, valueCache_; // per layer: [position][keyValueWidth]
+
+    std::vector<float> hidden_, normed_, query_, key_, value_, attention_, projected_, gate_, up_, logits_;
+    std::vector<float> cosines_, sines_; // [token][head_dim / 2] of this step
+    QuantizedActivations activations_;
+};
+
+} // namespace llm

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "llm/ModelConfig.h"
+#include "llm/QuantizedMatrix.h"
+
+#include <vector>
+
+namespace llm {
+
+class SafeTensors;
+class ThreadPool;
+
+struct Qwen3LayerWeights {
+    std::vector<float> inputNorm, postAttentionNorm, queryNorm, keyNorm;
+    QuantizedMatrix query, key, value, attentionOutput;
+    QuantizedMatrix gate, up, down;
+};
+
+// All weights of a Qwen3 model, checked against the config and repacked.
+struct Qwen3Weights {
+    QuantizedMatrix embedding;
+    std::vector<Qwen3LayerWeights> layers;
+    std::vector<float> finalNorm;
+    QuantizedMatrix untiedOutput; // empty with tied embeddings
+
+    static Qwen3Weights load(const ModelConfig &config, const SafeTensors &tensors, ThreadPool &pool);
+
+    const QuantizedMatrix &output() const { return untiedOutput.rows() ? untiedOutput : embedding; }
+    size_t bytes() const;
+};
+
+} // namespace llm
