@@ -4,7 +4,8 @@
 
 // Another application in front of the user with one focused text field. It
 // copies its selection and pastes the clipboard the way a real toolkit does,
-// a moment after the command, and can be told to misbehave.
+// a moment after the command, and can be told to misbehave. Keystrokes reach
+// the application created last, while it is frontmost.
 class FakeTargetApplication {
 public:
     FakeTargetApplication(FakePlatform &platform, qint64 processId);
