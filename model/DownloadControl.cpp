@@ -1,0 +1,372 @@
+#include "DownloadControl.h"
+
+#include "model/ModelDownloadIssue.h"
+#include "model/TransferError.h"
+#include "platform/FileError.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray localPath(const QString &path) { return path.toLocal8Bit(); }
+
+// The first byte position of a "Content-Range: bytes first-last/length".
+std::optional<qint64> contentRangeStart(const QByteArray &header)
+{
+    static const QRegularExpression pattern(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header.trimmed()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 first = match.captured(1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(first) : std::nullopt;
+}
+
+// If-Range needs a strong validator: a strong ETag, else the modification
+// date.
+QString validatorOf(const QNetworkReply &reply)
+{
+    const QByteArray etag = reply.rawHeader("ETag").trimmed();
+    if (!etag.isEmpty() && !etag.startsWith("W/"))
+        return QString::fromLatin1(etag);
+    return QString::fromLatin1(reply.rawHeader("Last-Modified").trimmed());
+}
+
+// With no interface up but loopback, a failed connection means the machine
+// is offline, which the user is told in its own words.
+bool machineIsOffline()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        const auto flags = interface.flags();
+        if (flags.testFlag(QNetworkInterface::IsLoopBack) || !flags.testFlag(QNetworkInterface::IsUp)
+            || !flags.testFlag(QNetworkInterface::IsRunning))
+            continue;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            if (!entry.ip().isLinkLocal())
+                return false;
+        }
+    }
+    return true;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    const QHostAddress address(host);
+    return host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
+}
+
+} // namespace
+
+DownloadControl::DownloadControl(QString bytesFile, std::optional<ResumeRecord> resumeData,
+                                 std::function<void(qint64)> progress, ModelDownloader::Limits limits)
+    : m_bytesFile(std::move(bytesFile)), m_resumeData(std::move(resumeData)), m_progress(std::move(progress)),
+      m_limits(limits)
+{
+    m_silenceTimer.setSingleShot(true);
+    m_wholeTimer.setSingleShot(true);
+    connect(&m_silenceTimer, &QTimer::timeout, this, [this] { stopTransfer(Ending::timedOut); });
+    connect(&m_wholeTimer, &QTimer::timeout, this, [this] { stopTransfer(Ending::timedOut); });
+}
+
+DownloadControl::~DownloadControl()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    closeBytesFile();
+}
+
+void DownloadControl::prepare(QNetworkRequest &request)
+{
+    m_address = request.url().toString();
+    if (m_resumeData) {
+        const ResumeRecord &record = *m_resumeData;
+        struct stat status {};
+        const bool fits = record.address == m_address && record.bytesFile == m_bytesFile && record.bytesReceived > 0
+            && ::stat(localPath(m_bytesFile).constData(), &status) == 0 && S_ISREG(status.st_mode)
+            && status.st_size >= record.bytesReceived;
+        if (fits) {
+            // The file is the truth: after a crash it may hold more than the
+            // record says, and If-Range guards against a changed file.
+            m_held = status.st_size;
+            m_validator = record.validator;
+            request.setRawHeader("Range", "bytes=" + QByteArray::number(m_held) + '-');
+            request.setRawHeader("If-Range", record.validator.toLatin1());
+            return;
+        }
+        m_resumeData.reset();
+    }
+    if (::unlink(localPath(m_bytesFile).constData()) != 0 && errno != ENOENT)
+        throw TransferError(TransferError::Code::cannotRemoveFile,
+                            QStringLiteral("cannot remove \"%1\": %2").arg(m_bytesFile, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void DownloadControl::start(QNetworkAccessManager &network, const QNetworkRequest &request)
+{
+    m_reply = network.get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &DownloadControl::receiveBody);
+    connect(m_reply, &QNetworkReply::finished, this, &DownloadControl::onFinished);
+    connect(m_reply, &QNetworkReply::redirected, this, [this] { m_silenceTimer.start(); });
+    m_silenceTimer.start(m_limits.silence);
+    m_wholeTimer.start(m_limits.whole);
+}
+
+void DownloadControl::cancel()
+{
+    if (m_outcome.isDone())
+        return;
+    stopTransfer(Ending::cancelled);
+}
+
+void DownloadControl::stopTransfer(Ending ending, std::exception_ptr error)
+{
+    if (m_ending != Ending::none || m_outcome.isDone())
+        return;
+    m_ending = ending;
+    m_endingError = std::move(error);
+    // abort() finishes the reply at once; onFinished settles the outcome.
+    if (m_reply && !m_reply->isFinished())
+        m_reply->abort();
+}
+
+void DownloadControl::receiveResponseStart()
+{
+    m_responseSeen = true;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299) {
+        m_answer = ModelDownloader::Response{QString(), status};
+        stopTransfer(Ending::answered);
+        return;
+    }
+    try {
+        if (status == 206) {
+            // Only a continuation of exactly the bytes we hold is usable.
+            if (!m_resumeData || contentRangeStart(m_reply->rawHeader("Content-Range")) != m_held) {
+                stopTransfer(Ending::failed, std::make_exception_ptr(ModelDownloadIssue::server()));
+                return;
+            }
+            openBytesFile(true);
+        } else {
+            // A whole answer to a ranged request (the file changed, or the
+            // server ignores ranges) starts over from the first byte.
+            m_held = 0;
+            openBytesFile(false);
+        }
+        const QString validator = validatorOf(*m_reply);
+        if (status != 206 || !validator.isEmpty())
+            m_validator = validator;
+    } catch (...) {
+        stopTransfer(Ending::failed, std::current_exception());
+    }
+}
+
+void DownloadControl::receiveBody()
+{
+    if (m_ending != Ending::none || m_outcome.isDone())
+        return;
+    m_silenceTimer.start();
+    if (!m_responseSeen) {
+        receiveResponseStart();
+        if (m_ending != Ending::none)
+            return;
+    }
+    writeBytes(m_reply->readAll());
+}
+
+void DownloadControl::openBytesFile(bool append)
+{
+    const int flags = O_WRONLY | O_CLOEXEC | (append ? 0 : O_CREAT | O_TRUNC);
+    m_fd = ::open(localPath(m_bytesFile).constData(), flags, 0644);
+    m_fileTouched = true;
+    if (m_fd >= 0 && append && ::lseek(m_fd, m_held, SEEK_SET) < 0) {
+        const int error = errno;
+        closeBytesFile();
+        errno = error;
+    }
+    if (m_fd < 0) {
+        const int error = errno;
+        if (error == ENOSPC || error == EDQUOT)
+            throw FileError(QStringLiteral("create"), m_bytesFile, error);
+        throw TransferError(append ? TransferError::Code::cannotOpenFile : TransferError::Code::cannotCreateFile,
+                            QStringLiteral("\"%1\": %2").arg(m_bytesFile, QString::fromLocal8Bit(std::strerror(error))));
+    }
+}
+
+void DownloadControl::writeBytes(const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t count = ::write(m_fd, data, size_t(left));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const int error = errno;
+            if (error == ENOSPC || error == EDQUOT)
+                stopTransfer(Ending::failed, std::make_exception_ptr(FileError(QStringLiteral("write"), m_bytesFile, error)));
+            else
+                stopTransfer(Ending::failed,
+                             std::make_exception_ptr(TransferError(
+                                 TransferError::Code::cannotWriteToFile,
+                                 QStringLiteral("\"%1\": %2").arg(m_bytesFile, QString::fromLocal8Bit(std::strerror(error))))));
+            return;
+        }
+        m_written += count;
+        data += count;
+        left -= count;
+    }
+    if (!bytes.isEmpty())
+        m_progress(m_held + m_written);
+}
+
+void DownloadControl::onFinished()
+{
+    if (m_outcome.isDone())
+        return;
+    m_silenceTimer.stop();
+    m_wholeTimer.stop();
+    if (m_ending == Ending::none && !m_responseSeen
+        && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        receiveResponseStart();
+    if (m_ending == Ending::none && m_responseSeen)
+        writeBytes(m_reply->readAll());
+    m_reply->deleteLater();
+
+    switch (m_ending) {
+    case Ending::answered:
+        m_outcome.resolve(*m_answer);
+        return;
+    case Ending::cancelled:
+        fail(std::make_exception_ptr(TransferError(TransferError::Code::cancelled, QStringLiteral("cancelled"))));
+        return;
+    case Ending::timedOut:
+        fail(std::make_exception_ptr(TransferError(TransferError::Code::timedOut, QStringLiteral("no data within the time limit"))));
+        return;
+    case Ending::failed:
+        fail(m_endingError);
+        return;
+    case Ending::none:
+        break;
+    }
+    if (m_reply->error() != QNetworkReply::NoError) {
+        fail(networkError());
+        return;
+    }
+    if (!m_responseSeen) {
+        fail(std::make_exception_ptr(TransferError(TransferError::Code::badServerResponse, QStringLiteral("no HTTP response"))));
+        return;
+    }
+    if (::close(m_fd) != 0) {
+        m_fd = -1;
+        fail(std::make_exception_ptr(TransferError(
+            TransferError::Code::cannotCloseFile,
+            QStringLiteral("\"%1\": %2").arg(m_bytesFile, QString::fromLocal8Bit(std::strerror(errno))))));
+        return;
+    }
+    m_fd = -1;
+    m_outcome.resolve(ModelDownloader::Response{
+        m_bytesFile, m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()});
+}
+
+void DownloadControl::fail(std::exception_ptr error)
+{
+    bool continuable = true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ModelDownloadIssue &) {
+        continuable = false;  // the server does not continue our bytes: start over
+    } catch (...) {
+    }
+    const std::optional<ResumeRecord> record = continuable ? resumableRecord() : std::nullopt;
+    closeBytesFile();
+    if (record) {
+        m_outcome.fail(std::make_exception_ptr(ModelDownloader::Interrupted(error, *record)));
+        return;
+    }
+    if (m_fileTouched)
+        ::unlink(localPath(m_bytesFile).constData());
+    m_outcome.fail(error);
+}
+
+std::optional<ResumeRecord> DownloadControl::resumableRecord()
+{
+    const qint64 bytes = m_held + m_written;
+    if (m_validator.isEmpty() || bytes <= 0)
+        return std::nullopt;
+    // The record must not promise bytes that a crash could still lose.
+    if (m_fd >= 0 && ::fdatasync(m_fd) != 0)
+        return std::nullopt;
+    return ResumeRecord{m_address, m_validator, bytes, m_bytesFile};
+}
+
+void DownloadControl::closeBytesFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+std::exception_ptr DownloadControl::networkError() const
+{
+    using Code = TransferError::Code;
+    Code code = Code::unknown;
+    switch (m_reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::UnknownProxyError:
+        code = Code::cannotConnectToHost;
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        code = Code::networkConnectionLost;
+        break;
+    case QNetworkReply::HostNotFoundError:
+        code = Code::cannotFindHost;
+        break;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        code = Code::timedOut;
+        break;
+    case QNetworkReply::OperationCanceledError:
+        code = Code::cancelled;
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+        code = Code::secureConnectionFailed;
+        break;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        code = Code::notConnectedToInternet;
+        break;
+    case QNetworkReply::TooManyRedirectsError:
+        code = Code::httpTooManyRedirects;
+        break;
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolUnknownError:
+        code = Code::badServerResponse;
+        break;
+    default:
+        break;
+    }
+    const bool reachingOut = code == Code::cannotConnectToHost || code == Code::cannotFindHost;
+    if (reachingOut && !isLoopbackHost(m_reply->url().host()) && machineIsOffline())
+        code = Code::notConnectedToInternet;
+    return std::make_exception_ptr(TransferError(code, m_reply->errorString()));
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "model/ModelDownloader.h"
+#include "platform/Completion.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The state of one running download, on the main thread: the reply, the
+// silence and whole-transfer timers, the file receiving the body, and the
+// one outcome. Every way the transfer can end — the server's answer, a
+// network error, a time-out, a disk error, a cancellation, in any order —
+// settles `outcome` exactly once; after that nothing changes.
+class DownloadControl : public QObject {
+public:
+    DownloadControl(QString bytesFile, std::optional<ResumeRecord> resumeData, std::function<void(qint64)> progress,
+                    ModelDownloader::Limits limits);
+    ~DownloadControl() override;
+
+    // Decides between resuming and starting over (throws TransferError when a
+    // stale bytes file cannot be removed) and adds the range headers.
+    void prepare(QNetworkRequest &request);
+    void start(QNetworkAccessManager &network, const QNetworkRequest &request);
+    // Stops the transfer; the outcome is TransferError `cancelled`, carrying
+    // the bytes received so far when they can be continued.
+    void cancel();
+
+    const Completion<ModelDownloader::Response> &outcome() const { return m_outcome; }
+
+private:
+    enum class Ending { none, cancelled, timedOut, failed, answered };
+
+    void receiveResponseStart();
+    void receiveBody();
+    void onFinished();
+    void stopTransfer(Ending ending, std::exception_ptr error = {});
+    void openBytesFile(bool append);
+    void writeBytes(const QByteArray &bytes);
+    void fail(std::exception_ptr error);
+    std::optional<ResumeRecord> resumableRecord();
+    void closeBytesFile();
+    std::exception_ptr networkError() const;
+
+    QString m_address;
+    QString m_bytesFile;
+    std::optional<ResumeRecord> m_resumeData;
+    std::function<void(qint64)> m_progress;
+    ModelDownloader::Limits m_limits;
+
+    QPointer<QNetworkReply> m_reply;
+    QTimer m_silenceTimer;
+    QTimer m_wholeTimer;
+    bool m_responseSeen = false;
+    Ending m_ending = Ending::none;
+    std::exception_ptr m_endingError;
+    std::optional<ModelDownloader::Response> m_answer;
+
+    int m_fd = -1;
+    qint64 m_held = 0;       // bytes in the file before this request's body
+    qint64 m_written = 0;    // bytes of this request's body written
+    QString m_validator;     // of the representation the file holds
+    bool m_fileTouched = false;
+
+    Completion<ModelDownloader::Response> m_outcome;
+};

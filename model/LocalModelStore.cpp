@@ -1,0 +1,267 @@
+#include "LocalModelStore.h"
+
+#include "model/ActiveModel.h"
+#include "model/FileDigest.h"
+#include "model/ModelDownloadIssue.h"
+#include "model/ModelHub.h"
+#include "platform/BackgroundWork.h"
+#include "platform/Cancellation.h"
+#include "platform/FileError.h"
+#include "state/VelmoraError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray localPath(const QString &path) { return path.toLocal8Bit(); }
+
+bool exists(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(localPath(path).constData(), &status) == 0;
+}
+
+void removeIgnoringErrors(const QString &path) { ::unlink(localPath(path).constData()); }
+
+// Removes a file or an empty folder; a failure is thrown.
+void removeItem(const QString &path)
+{
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(localPath(path).toStdString()), error);
+    if (error)
+        throw FileError(QStringLiteral("remove"), path, error.value());
+}
+
+void moveItem(const QString &from, const QString &to)
+{
+    if (::rename(localPath(from).constData(), localPath(to).constData()) != 0)
+        throw FileError(QStringLiteral("move"), from, errno);
+}
+
+// A complete new file replaces the old one, or nothing changes.
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QByteArray temporary = localPath(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw FileError(QStringLiteral("create"), path, errno);
+    ::fchmod(fd, 0644);
+    qint64 written = 0;
+    int error = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            error = errno;
+            break;
+        }
+        written += count;
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), localPath(path).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        throw FileError(QStringLiteral("write"), path, error);
+    }
+}
+
+std::optional<ResumeRecord> readResumeRecord(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return ResumeRecord::fromJson(file.readAll());
+}
+
+void createDirectory(const QString &path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(localPath(path).toStdString()), error);
+    if (error)
+        throw FileError(QStringLiteral("create folder"), path, error.value());
+}
+
+bool quickCheck(const QString &directory, const ModelManifest &manifest)
+{
+    for (const ModelManifest::File &file : manifest.files) {
+        const QFileInfo info(directory + QLatin1Char('/') + file.name);
+        if (!info.isFile() || info.size() != file.size)
+            return false;
+    }
+    QFile marker(directory + QLatin1Char('/') + QLatin1String(LocalModelStore::markerName));
+    return marker.open(QIODevice::ReadOnly) && marker.readAll() == manifest.revision.toUtf8();
+}
+
+} // namespace
+
+QString LocalModelStore::directory() { return ActiveModel::current().directory; }
+
+ModelManifest LocalModelStore::manifest() { return ActiveModel::current().manifest; }
+
+QString LocalModelStore::revision() { return manifest().revision; }
+
+qint64 LocalModelStore::downloadSize() { return manifest().totalSize(); }
+
+QCoro::Task<QString> LocalModelStore::prepare(QString directory, ModelManifest manifest, Progress progress,
+                                              std::stop_token stop, ModelDownloader::Limits limits)
+{
+    createDirectory(directory);
+    if (quickCheck(directory, manifest))
+        co_return directory;
+
+    // Owned by this preparation; destroying it ends every transfer, also
+    // when an error or a cancellation leaves early.
+    auto network = std::make_unique<QNetworkAccessManager>();
+    network->setAutoDeleteReplies(false);
+    const QString hub = ModelHub::baseAddress();
+    const qint64 total = manifest.totalSize();
+    const auto overall = [total](qint64 done) { return total > 0 ? double(done) / double(total) : 1.0; };
+    qint64 completed = 0;
+
+    for (const ModelManifest::File &file : manifest.files) {
+        checkCancellation(stop);
+        const QString target = directory + QLatin1Char('/') + file.name;
+        // GCC 12 mishandles temporaries around co_await in conditions and
+        // calls, so every awaited result is named first.
+        const bool inPlace = co_await validFile(target, file, stop);
+        if (!inPlace) {
+            // Names may hold folders (other manifests); they stay inside the model folder.
+            createDirectory(QFileInfo(target).absolutePath());
+            const qint64 startOfFile = completed;
+            const qint64 size = file.size;
+            // Transfer reports already arrive on the main thread, in order.
+            auto reporter = [&progress, overall, startOfFile, size](qint64 received) {
+                const double fileFraction = ModelDownloader::fraction(received, size);
+                progress(overall(qint64(fileFraction * double(size)) + startOfFile));
+            };
+            const QString source = ModelHub::fileAddress(hub, manifest, file.name);
+            std::function<void(qint64)> fileProgress = reporter;
+            co_await fetch(file, source, target, *network, fileProgress, stop, limits);
+        }
+        completed += file.size;
+        progress(overall(completed));
+    }
+
+    writeAtomically(directory + QLatin1Char('/') + QLatin1String(markerName), manifest.revision.toUtf8());
+    co_return directory;
+}
+
+void LocalModelStore::invalidateVerification()
+{
+    try {
+        removeIgnoringErrors(directory() + QLatin1Char('/') + QLatin1String(markerName));
+    } catch (...) {
+    }
+}
+
+QCoro::Task<bool> LocalModelStore::validFile(QString path, ModelManifest::File file, std::stop_token stop)
+{
+    // Waited for without the stop token: the worker itself stops at the next
+    // chunk, and the file is closed before the cancellation is thrown.
+    auto check = [path, file, stop]() -> bool {
+        struct stat status {};
+        if (::stat(localPath(path).constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != file.size)
+            return false;
+        if (!file.sha256 && !file.gitHash)
+            return false;
+        const auto algorithm = file.sha256 ? FileDigest::Algorithm::sha256 : FileDigest::Algorithm::gitBlobSha1;
+        const std::optional<QString> digest = FileDigest::compute(path, algorithm, stop);
+        return digest && *digest == (file.sha256 ? *file.sha256 : *file.gitHash);
+    };
+    const bool valid = co_await runInBackground(std::move(check));
+    co_return valid;
+}
+
+QCoro::Task<> LocalModelStore::fetch(ModelManifest::File file, QString source, QString target,
+                                     QNetworkAccessManager &network, std::function<void(qint64)> progress,
+                                     std::stop_token stop, ModelDownloader::Limits limits)
+{
+    const QString resumePath = target + QStringLiteral(".resume");
+    const QString partial = target + QStringLiteral(".download");
+    const QString incoming = target + QStringLiteral(".incoming");
+
+    const bool partialVerifies = co_await validFile(partial, file, stop);
+    if (partialVerifies) {
+        commit(partial, target, resumePath);
+        co_return;
+    }
+    if (exists(partial))
+        removeItem(partial);
+
+    std::optional<ResumeRecord> resumeData = readResumeRecord(resumePath);
+    const QNetworkRequest request = ModelDownloader::request(source);
+
+    for (;;) {
+        const bool resumed = resumeData.has_value();
+        std::exception_ptr error;
+        try {
+            const ModelDownloader::Response response =
+                co_await ModelDownloader::download(network, request, incoming, resumeData, progress, stop, limits);
+            if (response.statusCode < 200 || response.statusCode > 299)
+                throw ModelDownloadIssue::server();
+            try {
+                moveItem(response.location, partial);
+            } catch (...) {
+                removeIgnoringErrors(response.location);
+                throw;
+            }
+            const bool transferVerifies = co_await validFile(partial, file, stop);
+            if (transferVerifies) {
+                checkCancellation(stop);
+                commit(partial, target, resumePath);
+                co_return;
+            }
+            removeIgnoringErrors(partial);
+            throw ModelDownloadIssue::integrity();
+        } catch (...) {
+            error = std::current_exception();
+        }
+
+        bool hasNewResumeData = false;
+        try {
+            std::rethrow_exception(error);
+        } catch (const ModelDownloader::Interrupted &interrupted) {
+            try {
+                writeAtomically(resumePath, interrupted.resumeData().toJson());
+            } catch (const FileError &) {
+            }
+            resumeData = interrupted.resumeData();
+            hasNewResumeData = true;
+            error = interrupted.error();
+        } catch (...) {
+        }
+
+        checkCancellation(stop);
+        if (resumed && ModelDownloadIssue::shouldRestart(error, hasNewResumeData)) {
+            removeIgnoringErrors(resumePath);
+            resumeData.reset();
+            continue;
+        }
+        throw VelmoraError::engine(ModelDownloadIssue::message(error));
+    }
+}
+
+void LocalModelStore::commit(const QString &temporary, const QString &destination, const QString &resumePath)
+{
+    if (exists(destination))
+        removeItem(destination);
+    moveItem(temporary, destination);
+    removeIgnoringErrors(resumePath);
+    // Bytes of an older interrupted transfer whose file is now in place.
+    removeIgnoringErrors(destination + QStringLiteral(".incoming"));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "model/ResumeRecord.h"
+
+#include <QCoro/QCoroTask>
+#include <QNetworkRequest>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+class QNetworkAccessManager;
+
+// The time limits of one model file transfer.
+struct TransferLimits {
+    // The longest silence while waiting for data. Tests shorten it; the
+    // product keeps the default.
+    std::chrono::milliseconds silence = std::chrono::seconds(45);
+    // The longest one whole transfer may take.
+    std::chrono::milliseconds whole = std::chrono::hours(12);
+};
+
+// One HTTP download of a model file as a cancellable, resumable request.
+class ModelDownloader {
+public:
+    using Limits = TransferLimits;
+
+    struct Response {
+        // The file holding the complete body; empty unless the status is 2xx.
+        QString location;
+        int statusCode = 0;
+    };
+
+    // A failed transfer whose received bytes can be continued by a ranged
+    // request: the failure itself and the record to continue from.
+    class Interrupted : public std::exception {
+    public:
+        Interrupted(std::exception_ptr error, ResumeRecord resumeData);
+        const std::exception_ptr &error() const { return m_error; }
+        const ResumeRecord &resumeData() const { return m_resumeData; }
+        const char *what() const noexcept override { return m_text.c_str(); }
+
+    private:
+        std::exception_ptr m_error;
+        ResumeRecord m_resumeData;
+        std::string m_text;
+    };
+
+    // GET `address`, never answered from a cache, without content encoding,
+    // following redirects.
+    static QNetworkRequest request(const QString &address);
+
+    // Receives the body into `bytesFile`, continuing from `resumeData` with
+    // Range + If-Range when it still fits that file. `progress` gets the
+    // number of bytes the file holds after every write. Throws TransferError,
+    // FileError or ModelDownloadIssue::server (a ranged answer that does not
+    // continue our bytes), wrapped in Interrupted when the bytes received so
+    // far can be continued; a cancelled download throws TransferError
+    // `cancelled` that way, and an uncancelled one never throws
+    // CancellationError except before it starts.
+    static QCoro::Task<Response> download(QNetworkAccessManager &network, QNetworkRequest request, QString bytesFile,
+                                          std::optional<ResumeRecord> resumeData,
+                                          std::function<void(qint64)> progress, std::stop_token stop,
+                                          Limits limits = {});
+
+    // 0 when expected < 1, else min(max(received, 0), expected) / expected.
+    static double fraction(qint64 received, qint64 expected);
+};

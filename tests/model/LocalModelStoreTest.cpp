@@ -1,0 +1,466 @@
+#include "HubTestServer.h"
+
+#include "model/LocalModelStore.h"
+#include "model/ModelDownloader.h"
+#include "model/ResumeRecord.h"
+#include "model/TransferError.h"
+#include "platform/Cancellation.h"
+#include "state/VelmoraError.h"
+#include "tests/AwaitBlocking.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "DownloadMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString repository = QStringLiteral("test-owner/tiny-model");
+const QString revision = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+
+
+QByteArray patternBytes(qsizetype size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    for (qsizetype index = 0; index < size; ++index) {
+        state = state * 1664525u + 1013904223u;
+        bytes[index] = char(state >> 24);
+    }
+    return bytes;
+}
+
+QString sha256Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString gitHashOf(const QByteArray &bytes)
+{
+    const QByteArray blob = "blob " + QByteArray::number(bytes.size()) + '\0' + bytes;
+    return QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha1).toHex());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList filesBelow(const QString &directory)
+{
+    QStringList names;
+    QDir root(directory);
+    const auto entries = QDir(directory).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir()) {
+            for (const QString &inner : filesBelow(entry.absoluteFilePath()))
+                names.append(entry.fileName() + QLatin1Char('/') + inner);
+        } else {
+            names.append(entry.fileName());
+        }
+    }
+    names.sort();
+    return names;
+}
+
+QString thrownMessage(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const VelmoraError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QStringLiteral("unexpected: ") + QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("nothing thrown");
+}
+
+class LocalModelStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Three files: small ones checked by git blob hash (one inside a
+        // folder) and a larger one by SHA-256, large enough to arrive in
+        // many pieces.
+        contents = {patternBytes(1500, 1), patternBytes(700 * 1024, 2), patternBytes(900, 3)};
+        manifest.repository = repository;
+        manifest.revision = revision;
+        manifest.files = {
+            {QStringLiteral("config.json"), contents[0].size(), std::nullopt, gitHashOf(contents[0])},
+            {QStringLiteral("model.safetensors"), contents[1].size(), sha256Of(contents[1]), std::nullopt},
+            {QStringLiteral("tokenizer/vocab.json"), contents[2].size(), std::nullopt, gitHashOf(contents[2])},
+        };
+        for (int index = 0; index < 3; ++index)
+            server.addFile(repository, revision, manifest.files[index].name, contents[index]);
+        qputenv("VELMORA_HUB_URL", server.baseAddress().toUtf8());
+        directory = folder.path() + QStringLiteral("/Models/tiny-model");
+    }
+
+    void TearDown() override { qunsetenv("VELMORA_HUB_URL"); }
+
+    void prepare(std::stop_token stop = {}, TransferLimits limits = {})
+    {
+        progress.clear();
+        awaitBlocking(LocalModelStore::prepare(
+            directory, manifest, [this](double fraction) { progress.append(fraction); }, stop, limits));
+    }
+
+    QString prepareMessage(TransferLimits limits = {})
+    {
+        return thrownMessage([&] { prepare({}, limits); });
+    }
+
+    QString path(const QString &name) const { return directory + QLatin1Char('/') + name; }
+
+    void expectModelInPlace()
+    {
+        for (int index = 0; index < 3; ++index)
+            EXPECT_EQ(readFile(path(manifest.files[index].name)), contents[index]) << manifest.files[index].name.toStdString();
+        EXPECT_EQ(readFile(path(QStringLiteral("verified-revision"))), revision.toUtf8());
+        EXPECT_EQ(filesBelow(directory),
+                  (QStringList{"config.json", "model.safetensors", "tokenizer/vocab.json", "verified-revision"}));
+    }
+
+    // Leaves model.safetensors interrupted after `bytes` with its resume record.
+    void interruptLargeFileAfter(qint64 bytes)
+    {
+        HubTestServer::Behaviour cut;
+        cut.cutAfter = bytes;
+        server.queueBehaviour({});
+        server.queueBehaviour(cut);
+        EXPECT_EQ(prepareMessage(), DownloadMessages::stalled);
+        ASSERT_TRUE(QFile::exists(path(QStringLiteral("model.safetensors.resume"))));
+    }
+
+    QTemporaryDir folder;
+    HubTestServer server;
+    ModelManifest manifest;
+    QList<QByteArray> contents;
+    QString directory;
+    QList<double> progress;
+};
+
+TEST_F(LocalModelStoreTest, FetchesEveryFileThroughRedirectsAndLeavesOnlyModelAndMarker)
+{
+    server.setRedirect(true);
+    server.setThrottle(64 * 1024, 1);
+    prepare();
+    expectModelInPlace();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+    EXPECT_GT(std::count_if(progress.begin(), progress.end(), [](double f) { return f > 0.01 && f < 0.99; }), 3);
+    EXPECT_EQ(server.fileRequestCount(), 3);
+    for (const HubTestServer::Request &request : server.requests()) {
+        EXPECT_EQ(request.headers.value("accept-encoding"), "identity");
+        EXPECT_FALSE(request.headers.contains("range"));
+    }
+    EXPECT_EQ(server.requests().first().path, "/" + repository.toUtf8() + "/resolve/" + revision.toUtf8() + "/config.json");
+}
+
+TEST_F(LocalModelStoreTest, QuickCheckWithMarkerTrustsSizesWithoutReadingOrNetwork)
+{
+    prepare();
+    const qsizetype requests = server.requests().size();
+    // Same size, different bytes: only a hash would notice.
+    QByteArray changed = contents[1];
+    changed[10] = char(changed[10] ^ 1);
+    writeFile(path(QStringLiteral("model.safetensors")), changed);
+    prepare();
+    EXPECT_TRUE(progress.isEmpty());
+    EXPECT_EQ(server.requests().size(), requests);
+    EXPECT_EQ(readFile(path(QStringLiteral("model.safetensors"))), changed);
+}
+
+TEST_F(LocalModelStoreTest, MarkerWithLineFeedRehashesEveryFileAndIsRewrittenExactly)
+{
+    prepare();
+    const qsizetype requests = server.requests().size();
+    writeFile(path(QStringLiteral("verified-revision")), revision.toUtf8() + '\n');
+    prepare();
+    EXPECT_EQ(server.requests().size(), requests);
+    EXPECT_EQ(progress.size(), 3);
+    EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+    expectModelInPlace();
+}
+
+TEST_F(LocalModelStoreTest, OneChangedByteFetchesOnlyThatFile)
+{
+    prepare();
+    QByteArray changed = contents[1];
+    changed[changed.size() / 3] = char(changed[changed.size() / 3] ^ 0x10);
+    writeFile(path(QStringLiteral("model.safetensors")), changed);
+    QFile::remove(path(QStringLiteral("verified-revision")));
+    const qsizetype requests = server.requests().size();
+    prepare();
+    ASSERT_EQ(server.requests().size(), requests + 1);
+    EXPECT_TRUE(server.requests().last().path.endsWith("/model.safetensors"));
+    const double firstShare = double(contents[0].size()) / double(manifest.totalSize());
+    EXPECT_DOUBLE_EQ(progress.first(), firstShare);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+    expectModelInPlace();
+}
+
+TEST_F(LocalModelStoreTest, VerifiedPartialFileIsCommittedWithoutNetwork)
+{
+    writeFile(path(QStringLiteral("config.json.download")), contents[0]);
+    writeFile(path(QStringLiteral("model.safetensors.download")), contents[1]);
+    writeFile(path(QStringLiteral("tokenizer/vocab.json.download")), contents[2]);
+    prepare();
+    EXPECT_TRUE(server.requests().isEmpty());
+    expectModelInPlace();
+}
+
+TEST_F(LocalModelStoreTest, UnverifiedPartialFileIsReplacedByANewTransfer)
+{
+    writeFile(path(QStringLiteral("model.safetensors.download")), patternBytes(contents[1].size(), 9));
+    prepare();
+    EXPECT_EQ(server.fileRequestCount(), 3);
+    expectModelInPlace();
+}
+
+TEST_F(LocalModelStoreTest, InterruptedTransferKeepsItsBytesAndContinuesWithARangedRequest)
+{
+    interruptLargeFileAfter(300000);
+    const std::optional<ResumeRecord> record = ResumeRecord::fromJson(readFile(path(QStringLiteral("model.safetensors.resume"))));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->bytesReceived, 300000);
+    EXPECT_EQ(record->bytesFile, path(QStringLiteral("model.safetensors.incoming")));
+    EXPECT_EQ(readFile(record->bytesFile), contents[1].left(300000));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("config.json"))));
+
+    prepare();
+    const HubTestServer::Request &resumed = server.requests()[2];
+    EXPECT_EQ(resumed.headers.value("range"), "bytes=300000-");
+    EXPECT_EQ(resumed.headers.value("if-range").toStdString(), record->validator.toStdString());
+    // Progress continues from the bytes already held.
+    const double resumedShare = double(contents[0].size() + 300000) / double(manifest.totalSize());
+    EXPECT_TRUE(std::all_of(progress.begin() + 1, progress.end(), [&](double f) { return f >= resumedShare; }));
+    expectModelInPlace();
+}
+
+TEST_F(LocalModelStoreTest, ResumptionAnswersThatDoNotContinueOurBytes)
+{
+    struct Case {
+        const char *name;
+        QList<HubTestServer::Behaviour> answers;  // after the interruption
+        QString expectedMessage;                  // empty: the model ends up in place
+        QList<bool> ranged;                       // which transfer requests of the large file carried a range
+    };
+    HubTestServer::Behaviour unsatisfiable;
+    unsatisfiable.status = 416;
+    HubTestServer::Behaviour failing;
+    failing.status = 500;
+    HubTestServer::Behaviour wholeFile;
+    wholeFile.ignoreRange = true;
+    HubTestServer::Behaviour shiftedRange;
+    shiftedRange.rangeStartShift = -1000;
+    HubTestServer::Behaviour corrupt;
+    corrupt.wrongBytes = true;
+    const QList<Case> cases = {
+        {"416 restarts once from the first byte", {unsatisfiable, {}, {}}, {}, {true, false}},
+        {"416 then a failing restart gives the server message", {unsatisfiable, failing}, DownloadMessages::server, {true, false}},
+        {"200 to a ranged request starts over in the same transfer", {wholeFile, {}}, {}, {true}},
+        {"206 starting elsewhere restarts from the first byte", {shiftedRange, {}, {}}, {}, {true, false}},
+        {"a resumed file that fails verification restarts once", {corrupt, corrupt}, DownloadMessages::integrity, {true, false}},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QDir(directory).removeRecursively();
+        interruptLargeFileAfter(250000);
+        const qsizetype before = server.requests().size();
+        for (const HubTestServer::Behaviour &answer : testCase.answers)
+            server.queueBehaviour(answer);
+        const QString message = prepareMessage();
+        EXPECT_EQ(message, testCase.expectedMessage.isEmpty() ? QStringLiteral("nothing thrown") : testCase.expectedMessage);
+        QList<bool> ranged;
+        for (qsizetype index = before; index < server.requests().size(); ++index) {
+            if (server.requests()[index].path.endsWith("/model.safetensors"))
+                ranged.append(server.requests()[index].headers.contains("range"));
+        }
+        EXPECT_EQ(ranged, testCase.ranged);
+        if (testCase.expectedMessage.isEmpty())
+            expectModelInPlace();
+        else
+            EXPECT_FALSE(QFile::exists(path(QStringLiteral("model.safetensors.download"))));
+        server.setDefaultBehaviour({});
+    }
+}
+
+TEST_F(LocalModelStoreTest, FailuresOfAFreshTransferAreReportedWithoutRestart)
+{
+    struct Case {
+        const char *name;
+        HubTestServer::Behaviour behaviour;
+        QString expectedMessage;
+        bool resumeFileKept;
+    };
+    HubTestServer::Behaviour notFound;
+    notFound.status = 404;
+    HubTestServer::Behaviour corrupt;
+    corrupt.wrongBytes = true;
+    HubTestServer::Behaviour cutWithoutValidator;
+    cutWithoutValidator.cutAfter = 1000;
+    cutWithoutValidator.withoutValidator = true;
+    const QList<Case> cases = {
+        {"404", notFound, DownloadMessages::server, false},
+        {"wrong bytes", corrupt, DownloadMessages::integrity, false},
+        {"cut without a validator cannot be continued", cutWithoutValidator, DownloadMessages::stalled, false},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QDir(directory).removeRecursively();
+        const qsizetype before = server.requests().size();
+        server.setDefaultBehaviour(testCase.behaviour);
+        EXPECT_EQ(prepareMessage(), testCase.expectedMessage);
+        EXPECT_EQ(server.requests().size(), before + 1);
+        EXPECT_EQ(QFile::exists(path(QStringLiteral("config.json.resume"))), testCase.resumeFileKept);
+        EXPECT_EQ(filesBelow(directory), QStringList());
+        server.setDefaultBehaviour({});
+    }
+}
+
+TEST_F(LocalModelStoreTest, FileWithNeitherHashNeverVerifies)
+{
+    manifest.files[0].gitHash.reset();
+    EXPECT_EQ(prepareMessage(), DownloadMessages::integrity);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("config.json"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("config.json.download"))));
+}
+
+TEST_F(LocalModelStoreTest, StallWhileResumingTimesOutAndKeepsTheResumeData)
+{
+    interruptLargeFileAfter(200000);
+    HubTestServer::Behaviour stall;
+    stall.stallAfter = 100000;
+    server.queueBehaviour(stall);
+    TransferLimits shortSilence;
+    shortSilence.silence = 300ms;
+    EXPECT_EQ(prepareMessage(shortSilence), DownloadMessages::stalled);
+    const std::optional<ResumeRecord> record = ResumeRecord::fromJson(readFile(path(QStringLiteral("model.safetensors.resume"))));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->bytesReceived, 300000);
+    prepare();
+    expectModelInPlace();
+}
+
+TEST_F(LocalModelStoreTest, UnreachableServerGivesTheConnectionMessage)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    qputenv("VELMORA_HUB_URL", QStringLiteral("http://127.0.0.1:%1/").arg(port).toUtf8());
+    EXPECT_EQ(prepareMessage(), DownloadMessages::connect);
+}
+
+TEST_F(LocalModelStoreTest, CancellationDuringTransferSavesResumeDataForTheNextPreparation)
+{
+    server.setThrottle(64 * 1024, 5);
+    std::stop_source stop;
+    bool cancelledOnce = false;
+    try {
+        awaitBlocking(LocalModelStore::prepare(
+            directory, manifest,
+            [&](double fraction) {
+                if (fraction > 0.1 && !cancelledOnce) {
+                    cancelledOnce = true;
+                    stop.request_stop();
+                }
+            },
+            stop.get_token()));
+        ADD_FAILURE() << "prepare finished despite the cancellation";
+    } catch (const CancellationError &) {
+    }
+    const std::optional<ResumeRecord> record = ResumeRecord::fromJson(readFile(path(QStringLiteral("model.safetensors.resume"))));
+    ASSERT_TRUE(record);
+    EXPECT_GT(record->bytesReceived, 0);
+    EXPECT_EQ(readFile(record->bytesFile), contents[1].left(record->bytesReceived));
+    server.setThrottle(0, 0);
+    prepare();
+    const auto resumed = std::find_if(server.requests().rbegin(), server.requests().rend(), [](const auto &request) {
+        return request.path.endsWith("/model.safetensors");
+    });
+    EXPECT_EQ(resumed->headers.value("range"), "bytes=" + QByteArray::number(record->bytesReceived) + "-");
+    expectModelInPlace();
+}
+
+TEST_F(LocalModelStoreTest, CancelledBeforeTheTransferStartsTheDownloadEndsOnceWithTheOldResumeData)
+{
+    const QString bytesFile = folder.path() + QStringLiteral("/held.incoming");
+    writeFile(bytesFile, contents[1].left(5000));
+    const QString address = server.baseAddress() + repository + QStringLiteral("/resolve/") + revision + QStringLiteral("/model.safetensors");
+    const ResumeRecord held{address, QStringLiteral("\"etag\""), 5000, bytesFile};
+    QNetworkAccessManager network;
+    std::stop_source stop;
+    auto download = ModelDownloader::download(network, ModelDownloader::request(address), bytesFile, held,
+                                              [](qint64) {}, stop.get_token());
+    stop.request_stop();
+    try {
+        awaitBlocking(std::move(download));
+        ADD_FAILURE() << "the download finished despite the cancellation";
+    } catch (const ModelDownloader::Interrupted &interrupted) {
+        EXPECT_EQ(interrupted.resumeData(), held);
+        try {
+            std::rethrow_exception(interrupted.error());
+        } catch (const TransferError &error) {
+            EXPECT_EQ(error.code(), TransferError::Code::cancelled);
+        }
+    }
+    EXPECT_EQ(readFile(bytesFile), contents[1].left(5000));
+}
+
+TEST_F(LocalModelStoreTest, StopRequestedBeforePreparationTouchesNothing)
+{
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(prepare(stop.get_token()), CancellationError);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(filesBelow(directory), QStringList());
+}
+
+// Run again inside a network namespace that has only a loopback device.
+TEST_F(LocalModelStoreTest, WithoutAnyNetworkTheFirstTransferFailsAtOnceAsOffline)
+{
+    if (qEnvironmentVariableIsSet("VELMORA_TEST_OFFLINE_CHILD")) {
+        qputenv("VELMORA_HUB_URL", "https://hub.velmora-test.invalid/");
+        EXPECT_EQ(prepareMessage(), DownloadMessages::offline);
+        return;
+    }
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")});
+    if (!probe.waitForFinished() || probe.exitCode() != 0)
+        GTEST_SKIP() << "unshare -rn is not available here";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_TEST_OFFLINE_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rn"), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=LocalModelStoreTest.WithoutAnyNetworkTheFirstTransferFailsAtOnceAsOffline")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0);
+}
+
+} // namespace
