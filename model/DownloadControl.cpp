@@ -120,6 +120,15 @@ void DownloadControl::start(QNetworkAccessManager &network, const QNetworkReques
     connect(m_reply, &QNetworkReply::readyRead, this, &DownloadControl::receiveBody);
     connect(m_reply, &QNetworkReply::finished, this, &DownloadControl::onFinished);
     connect(m_reply, &QNetworkReply::redirected, this, [this] { m_silenceTimer.start(); });
+    // After a connection closed early Qt may send the request again by itself
+    // and deliver that second answer through the same reply; appending it
+    // would corrupt the file, so the first answer ends as an interruption.
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (m_responseSeen)
+            stopTransfer(Ending::failed,
+                         std::make_exception_ptr(TransferError(TransferError::Code::networkConnectionLost,
+                                                               QStringLiteral("the answer started over"))));
+    });
     m_silenceTimer.start(m_limits.silence);
     m_wholeTimer.start(m_limits.whole);
 }
@@ -165,6 +174,9 @@ void DownloadControl::receiveResponseStart()
             m_held = 0;
             openBytesFile(false);
         }
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            m_announced = length.toLongLong();
         const QString validator = validatorOf(*m_reply);
         if (status != 206 || !validator.isEmpty())
             m_validator = validator;
@@ -267,6 +279,14 @@ void DownloadControl::onFinished()
     }
     if (!m_responseSeen) {
         fail(std::make_exception_ptr(TransferError(TransferError::Code::badServerResponse, QStringLiteral("no HTTP response"))));
+        return;
+    }
+    // Qt takes a connection closed early for the end of a "Connection:
+    // close" answer; a short body is an interruption, not a file.
+    if (m_announced >= 0 && m_written < m_announced) {
+        fail(std::make_exception_ptr(TransferError(
+            TransferError::Code::networkConnectionLost,
+            QStringLiteral("the connection closed after %1 of %2 bytes").arg(m_written).arg(m_announced))));
         return;
     }
     if (::close(m_fd) != 0) {

@@ -66,6 +66,7 @@ private:
     int m_fd = -1;
     qint64 m_held = 0;       // bytes in the file before this request's body
     qint64 m_written = 0;    // bytes of this request's body written
+    qint64 m_announced = -1; // the body length the server announced
     QString m_validator;     // of the representation the file holds
     bool m_fileTouched = false;
 

@@ -151,7 +151,9 @@ void HubTestServer::answer(QTcpSocket *socket, const Request &request)
     if (path.startsWith("cdn/"))
         path = path.mid(4);
 
-    const Behaviour behaviour = m_queue.isEmpty() ? m_defaultBehaviour : m_queue.takeFirst();
+    const bool ranged = request.headers.contains("range");
+    const bool queued = !m_queue.isEmpty() && m_queue.first().forRangedRequest == ranged;
+    const Behaviour behaviour = queued ? m_queue.takeFirst() : m_defaultBehaviour;
     int status = behaviour.status;
     QByteArray body;
     QByteArray extraHeaders;

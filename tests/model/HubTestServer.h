@@ -25,6 +25,10 @@ public:
         bool wrongBytes = false;     // change one byte of the body
         bool withoutValidator = false;  // no ETag
         qint64 rangeStartShift = 0;  // a 206 whose Content-Range starts this many bytes off
+        // Queued: answers only a request with a Range header, or only one
+        // without. Qt may repeat a request on its own after a connection
+        // closed early; such a repeat never carries a range we did not ask.
+        bool forRangedRequest = false;
     };
 
     struct Request {
@@ -44,7 +48,8 @@ public:
     void setThrottle(qint64 bytes, int intervalMs);
     // Used for every file request once the queue is empty.
     void setDefaultBehaviour(const Behaviour &behaviour) { m_defaultBehaviour = behaviour; }
-    // Each queued behaviour answers one file request, in order.
+    // Each queued behaviour answers one file request of its kind, in order;
+    // a request of the other kind gets the default.
     void queueBehaviour(const Behaviour &behaviour) { m_queue.append(behaviour); }
 
     const QList<Request> &requests() const { return m_requests; }

@@ -10,6 +10,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -149,6 +151,10 @@ protected:
         server.queueBehaviour(cut);
         EXPECT_EQ(prepareMessage(), DownloadMessages::stalled);
         ASSERT_TRUE(QFile::exists(path(QStringLiteral("model.safetensors.resume"))));
+        // Let any request that Qt repeats on its own reach the server now.
+        QEventLoop settle;
+        QTimer::singleShot(50, &settle, &QEventLoop::quit);
+        settle.exec();
     }
 
     QTemporaryDir folder;
@@ -250,9 +256,15 @@ TEST_F(LocalModelStoreTest, InterruptedTransferKeepsItsBytesAndContinuesWithARan
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("config.json"))));
 
     prepare();
-    const HubTestServer::Request &resumed = server.requests()[2];
-    EXPECT_EQ(resumed.headers.value("range"), "bytes=300000-");
-    EXPECT_EQ(resumed.headers.value("if-range").toStdString(), record->validator.toStdString());
+    // Qt may send a request again on its own after a connection closed
+    // early, so look for the ranged one rather than count.
+    const auto &requests = server.requests();
+    const auto resumed = std::find_if(requests.begin(), requests.end(), [](const HubTestServer::Request &request) {
+        return request.headers.contains("range");
+    });
+    ASSERT_NE(resumed, requests.end());
+    EXPECT_EQ(resumed->headers.value("range"), "bytes=300000-");
+    EXPECT_EQ(resumed->headers.value("if-range").toStdString(), record->validator.toStdString());
     // Progress continues from the bytes already held.
     const double resumedShare = double(contents[0].size() + 300000) / double(manifest.totalSize());
     EXPECT_TRUE(std::all_of(progress.begin() + 1, progress.end(), [&](double f) { return f >= resumedShare; }));
@@ -269,20 +281,26 @@ TEST_F(LocalModelStoreTest, ResumptionAnswersThatDoNotContinueOurBytes)
     };
     HubTestServer::Behaviour unsatisfiable;
     unsatisfiable.status = 416;
+    unsatisfiable.forRangedRequest = true;
     HubTestServer::Behaviour failing;
     failing.status = 500;
     HubTestServer::Behaviour wholeFile;
     wholeFile.ignoreRange = true;
+    wholeFile.forRangedRequest = true;
     HubTestServer::Behaviour shiftedRange;
     shiftedRange.rangeStartShift = -1000;
+    shiftedRange.forRangedRequest = true;
+    HubTestServer::Behaviour resumedCorrupt;
+    resumedCorrupt.wrongBytes = true;
+    resumedCorrupt.forRangedRequest = true;
     HubTestServer::Behaviour corrupt;
     corrupt.wrongBytes = true;
     const QList<Case> cases = {
-        {"416 restarts once from the first byte", {unsatisfiable, {}, {}}, {}, {true, false}},
+        {"416 restarts once from the first byte", {unsatisfiable}, {}, {true, false}},
         {"416 then a failing restart gives the server message", {unsatisfiable, failing}, DownloadMessages::server, {true, false}},
-        {"200 to a ranged request starts over in the same transfer", {wholeFile, {}}, {}, {true}},
-        {"206 starting elsewhere restarts from the first byte", {shiftedRange, {}, {}}, {}, {true, false}},
-        {"a resumed file that fails verification restarts once", {corrupt, corrupt}, DownloadMessages::integrity, {true, false}},
+        {"200 to a ranged request starts over in the same transfer", {wholeFile}, {}, {true}},
+        {"206 starting elsewhere restarts from the first byte", {shiftedRange}, {}, {true, false}},
+        {"a resumed file that fails verification restarts once", {resumedCorrupt, corrupt}, DownloadMessages::integrity, {true, false}},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -353,6 +371,7 @@ TEST_F(LocalModelStoreTest, StallWhileResumingTimesOutAndKeepsTheResumeData)
     interruptLargeFileAfter(200000);
     HubTestServer::Behaviour stall;
     stall.stallAfter = 100000;
+    stall.forRangedRequest = true;
     server.queueBehaviour(stall);
     TransferLimits shortSilence;
     shortSilence.silence = 300ms;
