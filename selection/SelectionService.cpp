@@ -255,6 +255,10 @@ QCoro::Task<QString> SelectionService::copySelection(RunningApplication applicat
 {
     co_await finishClipboardCleanup();
     co_await releaseModifiers(stop);
+    // Callers that waited for the same restoration resume one after another;
+    // the later ones must wait for the copy the first one has just started.
+    while (m_clipboardCleanup)
+        co_await finishClipboardCleanup();
     checkCancellation(stop);
     if (!isFrontmost(application))
         throw VelmoraError::changedSelection();

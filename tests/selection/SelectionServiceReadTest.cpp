@@ -373,6 +373,26 @@ TEST_F(SelectionServiceTest, ASecondReadWaitsForTheFirstRestoration)
     EXPECT_FALSE(service.hasPendingClipboardCleanup());
 }
 
+TEST_F(SelectionServiceTest, ReadsWaitingForTheSameCopyStillTakeTurns)
+{
+    // Two reads wait for the same running copy; when it ends, only one of
+    // them may start its copy, or the other would save the first one's
+    // marker as "the user's clipboard".
+    target.copyDelay = 0.1;
+    awaitBlocking([&]() -> QCoro::Task<> {
+        auto first = service.read(std::nullopt, {});
+        auto second = service.read(std::nullopt, {});
+        auto third = service.read(std::nullopt, {});
+        EXPECT_EQ((co_await first).text, QStringLiteral("hello"));
+        EXPECT_EQ((co_await second).text, QStringLiteral("hello"));
+        EXPECT_EQ((co_await third).text, QStringLiteral("hello"));
+    }());
+    EXPECT_EQ(fake.journal.count(QStringLiteral("clipboard marker")), 3);
+    EXPECT_EQ(fake.journal.count(restoreEntry), 3);
+    EXPECT_TRUE(clipboardIsTheUsers());
+    EXPECT_FALSE(service.hasPendingClipboardCleanup());
+}
+
 TEST_F(SelectionServiceTest, FinishClipboardCleanupWaitsForTheRunningCopy)
 {
     target.copyDelay = 0.1;
