@@ -22,10 +22,11 @@ qsizetype boundaryAround(QTextBoundaryFinder &finder, qsizetype position, bool f
     return found == -1 ? position : found;
 }
 
-bool splitsSurrogatePair(const QString &text, qsizetype position)
+bool isCharacterBoundary(const QString &text, qsizetype position)
 {
-    return position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate()
-        && text.at(position).isLowSurrogate();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(position);
+    return characters.isAtBoundary();
 }
 
 } // namespace
@@ -47,7 +48,10 @@ std::optional<QString> surrounding(const std::optional<QString> &value, const st
 
     const qsizetype selectionStart = confirmed->location - windowStart;
     const qsizetype selectionEnd = selectionStart + confirmed->length;
-    if (splitsSurrogatePair(window, selectionStart) || splitsSurrogatePair(window, selectionEnd))
+    // A selection that starts or ends inside a user-perceived character
+    // (before a combining mark, a skin tone, half a surrogate pair) has no
+    // sentence of its own.
+    if (!isCharacterBoundary(window, selectionStart) || !isCharacterBoundary(window, selectionEnd))
         return std::nullopt;
 
     QTextBoundaryFinder sentences(QTextBoundaryFinder::Sentence, window);
