@@ -1,0 +1,836 @@
+#include "llm/jinja/Builtins.h"
+
+#include "llm/Error.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace llm::jinja {
+
+namespace {
+
+[[noreturn]] void fail(const std::string &what)
+{
+    throw Error("chat template: " + what);
+}
+
+// An argument by position or by name; undefined when not given.
+Value argument(const Arguments &arguments, size_t position, const char *name)
+{
+    for (const auto &[key, value] : arguments.named)
+        if (key == name)
+            return value;
+    if (position < arguments.positional.size())
+        return arguments.positional[position];
+    return Value::undefined(name);
+}
+
+std::u32string toCodePoints(const std::string &text)
+{
+    std::u32string out;
+    const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(text.data());
+    utf8proc_ssize_t at = 0;
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
+    while (at < size) {
+        utf8proc_int32_t codePoint = 0;
+        const auto length = utf8proc_iterate(bytes + at, size - at, &codePoint);
+        if (length <= 0) { // not UTF-8: keep the byte as a Latin-1 character
+            codePoint = bytes[at];
+            at += 1;
+        } else {
+            at += length;
+        }
+        out += static_cast<char32_t>(codePoint);
+    }
+    return out;
+}
+
+std::string toUtf8(std::u32string_view codePoints)
+{
+    std::string out;
+    for (const char32_t c : codePoints) {
+        utf8proc_uint8_t encoded[4];
+        const auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), encoded);
+        out.append(reinterpret_cast<const char *>(encoded), static_cast<size_t>(length));
+    }
+    return out;
+}
+
+// Python's str.isspace().
+bool isPythonSpace(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string strip(const std::string &text, const Value &chars, bool left, bool right)
+{
+    const std::u32string codePoints = toCodePoints(text);
+    const std::u32string set = chars.isString() ? toCodePoints(chars.asString()) : std::u32string();
+    const auto strippable = [&](char32_t c) { return chars.isString() ? set.find(c) != std::u32string::npos : isPythonSpace(c); };
+    size_t begin = 0, end = codePoints.size();
+    while (left && begin < end && strippable(codePoints[begin]))
+        ++begin;
+    while (right && end > begin && strippable(codePoints[end - 1]))
+        --end;
+    return toUtf8(std::u32string_view(codePoints).substr(begin, end - begin));
+}
+
+std::string mapCase(const std::string &text, bool upper)
+{
+    std::u32string codePoints = toCodePoints(text);
+    for (auto &c : codePoints)
+        c = static_cast<char32_t>(upper ? utf8proc_toupper(static_cast<utf8proc_int32_t>(c))
+                                        : utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+    return toUtf8(codePoints);
+}
+
+bool isCased(char32_t c)
+{
+    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+    return category == UTF8PROC_CATEGORY_LU || category == UTF8PROC_CATEGORY_LL || category == UTF8PROC_CATEGORY_LT;
+}
+
+std::string capitalize(const std::string &text)
+{
+    std::u32string codePoints = toCodePoints(text);
+    for (size_t i = 0; i < codePoints.size(); ++i) {
+        const auto c = static_cast<utf8proc_int32_t>(codePoints[i]);
+        codePoints[i] = static_cast<char32_t>(i == 0 ? utf8proc_totitle(c) : utf8proc_tolower(c));
+    }
+    return toUtf8(codePoints);
+}
+
+std::string title(const std::string &text)
+{
+    std::u32string codePoints = toCodePoints(text);
+    bool previousCased = false;
+    for (auto &c : codePoints) {
+        const auto code = static_cast<utf8proc_int32_t>(c);
+        const bool cased = isCased(c);
+        c = static_cast<char32_t>(previousCased ? utf8proc_tolower(code) : utf8proc_totitle(code));
+        previousCased = cased;
+    }
+    return toUtf8(codePoints);
+}
+
+std::string replace(const std::string &text, const std::string &old, const std::string &replacement, int64_t count)
+{
+    std::string out;
+    if (old.empty()) {
+        // Python inserts the replacement between all characters.
+        const std::u32string codePoints = toCodePoints(text);
+        int64_t done = 0;
+        for (const char32_t c : codePoints) {
+            if (count < 0 || done < count) {
+                out += replacement;
+                ++done;
+            }
+            out += toUtf8(std::u32string(1, c));
+        }
+        if (count < 0 || done < count)
+            out += replacement;
+        return out;
+    }
+    size_t at = 0;
+    int64_t done = 0;
+    while (count < 0 || done < count) {
+        const size_t found = text.find(old, at);
+        if (found == std::string::npos)
+            break;
+        out.append(text, at, found - at);
+        out += replacement;
+        at = found + old.size();
+        ++done;
+    }
+    out.append(text, at);
+    return out;
+}
+
+List split(const std::string &text, const Value &separator, int64_t maxSplit)
+{
+    List parts;
+    if (!separator.isString()) {
+        // Runs of whitespace, empty parts dropped.
+        const std::u32string codePoints = toCodePoints(text);
+        size_t at = 0;
+        while (true) {
+            while (at < codePoints.size() && isPythonSpace(codePoints[at]))
+                ++at;
+            if (at >= codePoints.size())
+                break;
+            if (maxSplit >= 0 && static_cast<int64_t>(parts.size()) == maxSplit) {
+                size_t end = codePoints.size();
+                while (end > at && isPythonSpace(codePoints[end - 1]))
+                    --end;
+                parts.emplace_back(toUtf8(std::u32string_view(codePoints).substr(at, end - at)));
+                break;
+            }
+            size_t end = at;
+            while (end < codePoints.size() && !isPythonSpace(codePoints[end]))
+                ++end;
+            parts.emplace_back(toUtf8(std::u32string_view(codePoints).substr(at, end - at)));
+            at = end;
+        }
+        return parts;
+    }
+    const std::string &sep = separator.asString();
+    if (sep.empty())
+        fail("empty separator");
+    size_t at = 0;
+    while (maxSplit < 0 || static_cast<int64_t>(parts.size()) < maxSplit) {
+        const size_t found = text.find(sep, at);
+        if (found == std::string::npos)
+            break;
+        parts.emplace_back(text.substr(at, found - at));
+        at = found + sep.size();
+    }
+    parts.emplace_back(text.substr(at));
+    return parts;
+}
+
+int64_t lengthOf(const Value &value)
+{
+    if (value.isString())
+        return static_cast<int64_t>(toCodePoints(value.asString()).size());
+    if (value.isList())
+        return static_cast<int64_t>(value.asList().size());
+    if (value.isDict())
+        return static_cast<int64_t>(value.asDict().size());
+    if (value.isUndefined())
+        return 0;
+    fail("a " + value.typeName() + " has no length");
+}
+
+int64_t toInteger(const Value &value, const char *what)
+{
+    if (value.isInt())
+        return value.asInt();
+    if (value.isBool())
+        return value.asBool();
+    fail(std::string(what) + " must be an integer, not a " + value.typeName());
+}
+
+bool startsOrEndsWith(const std::string &text, const Value &affixes, bool start)
+{
+    const auto matches = [&](const Value &affix) {
+        if (!affix.isString())
+            fail("startswith/endswith takes a string or a tuple of strings");
+        const std::string &a = affix.asString();
+        return start ? text.starts_with(a) : text.ends_with(a);
+    };
+    if (affixes.isList())
+        return std::any_of(affixes.asList().begin(), affixes.asList().end(), matches);
+    return matches(affixes);
+}
+
+Value attributeOf(const Value &value, const std::string &path)
+{
+    Value current = value;
+    size_t at = 0;
+    while (true) {
+        const size_t dot = path.find('.', at);
+        const std::string part = path.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        current = current.isList() && !part.empty() && std::all_of(part.begin(), part.end(), ::isdigit)
+                      ? subscript(current, Value(static_cast<int64_t>(std::stoll(part))))
+                      : current.member(part);
+        if (dot == std::string::npos)
+            return current;
+        at = dot + 1;
+    }
+}
+
+bool lessThan(const Value &a, const Value &b)
+{
+    if ((a.isNumber() || a.isBool()) && (b.isNumber() || b.isBool()))
+        return a.asNumber() < b.asNumber();
+    if (a.isString() && b.isString())
+        return a.asString() < b.asString();
+    fail("cannot compare a " + a.typeName() + " with a " + b.typeName());
+}
+
+// A test or filter named by a string, applied with the rest of the arguments.
+Arguments restOf(const Arguments &arguments, size_t from)
+{
+    Arguments rest;
+    rest.named = arguments.named;
+    for (size_t i = from; i < arguments.positional.size(); ++i)
+        rest.positional.push_back(arguments.positional[i]);
+    return rest;
+}
+
+List selectOrReject(const Value &input, Arguments &arguments, bool select, bool byAttribute)
+{
+    List out;
+    const size_t testPosition = byAttribute ? 1 : 0;
+    const Value attribute = byAttribute ? argument(arguments, 0, "attribute") : Value();
+    const Value test = argument(arguments, testPosition, "test");
+    Arguments testArguments = restOf(arguments, testPosition + 1);
+    for (const Value &item : iterate(input)) {
+        const Value subject = byAttribute ? attributeOf(item, attribute.str()) : item;
+        const bool passes = test.isUndefined() ? subject.truthy() : applyTest(test.str(), subject, testArguments);
+        if (passes == select)
+            out.push_back(item);
+    }
+    return out;
+}
+
+Value callMethod(const Value &receiver, const std::string &name, Arguments &arguments)
+{
+    if (receiver.isString()) {
+        const std::string &text = receiver.asString();
+        if (name == "startswith" || name == "endswith")
+            return startsOrEndsWith(text, argument(arguments, 0, "prefix"), name == "startswith");
+        if (name == "strip" || name == "lstrip" || name == "rstrip")
+            return strip(text, argument(arguments, 0, "chars"), name != "rstrip", name != "lstrip");
+        if (name == "split") {
+            const Value maxSplit = argument(arguments, 1, "maxsplit");
+            return split(text, argument(arguments, 0, "sep"), maxSplit.isUndefined() ? -1 : toInteger(maxSplit, "maxsplit"));
+        }
+        if (name == "upper" || name == "lower")
+            return mapCase(text, name == "upper");
+        if (name == "title")
+            return title(text);
+        if (name == "capitalize")
+            return capitalize(text);
+        if (name == "replace") {
+            const Value count = argument(arguments, 2, "count");
+            return replace(text, argument(arguments, 0, "old").str(), argument(arguments, 1, "new").str(),
+                           count.isUndefined() ? -1 : toInteger(count, "count"));
+        }
+        if (name == "find" || name == "count") {
+            const std::string needle = argument(arguments, 0, "sub").str();
+            if (name == "find") {
+                const size_t found = text.find(needle);
+                return found == std::string::npos ? Value(-1)
+                                                   : Value(static_cast<int64_t>(toCodePoints(text.substr(0, found)).size()));
+            }
+            if (needle.empty())
+                return static_cast<int64_t>(toCodePoints(text).size() + 1);
+            int64_t count = 0;
+            for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+                ++count;
+            return count;
+        }
+        if (name == "join") {
+            std::string out;
+            bool first = true;
+            for (const Value &item : iterate(argument(arguments, 0, "iterable"))) {
+                if (!item.isString())
+                    fail("join needs strings, not a " + item.typeName());
+                out += (first ? "" : text) + item.asString();
+                first = false;
+            }
+            return out;
+        }
+        if (name == "splitlines") {
+            List lines;
+            for (const Value &line : split(replace(text, "\r\n", "\n", -1), Value("\n"), -1))
+                lines.push_back(line);
+            if (!lines.empty() && lines.back().asString().empty())
+                lines.pop_back();
+            return lines;
+        }
+    } else if (receiver.isDict()) {
+        const Dict &dict = receiver.asDict();
+        if (name == "items") {
+            List items;
+            for (const auto &[key, value] : dict)
+                items.push_back(Value::tuple(List{Value(key), value}));
+            return items;
+        }
+        if (name == "keys" || name == "values") {
+            List items;
+            for (const auto &[key, value] : dict)
+                items.push_back(name == "keys" ? Value(key) : value);
+            return items;
+        }
+        if (name == "get") {
+            const Value found = receiver.member(argument(arguments, 0, "key").str());
+            if (!found.isUndefined())
+                return found;
+            const Value fallback = argument(arguments, 1, "default");
+            return fallback.isUndefined() ? Value(Value::None{}) : fallback;
+        }
+    }
+    fail("the method '" + name + "' of a " + receiver.typeName() + " is not supported");
+}
+
+bool hasMethod(const Value &receiver, const std::string &name)
+{
+    static const std::set<std::string> stringMethods{"startswith", "endswith", "strip", "lstrip", "rstrip", "split",
+                                                     "upper", "lower", "title", "capitalize", "replace", "find",
+                                                     "count", "join", "splitlines"};
+    static const std::set<std::string> dictMethods{"items", "keys", "values", "get"};
+    if (receiver.isString())
+        return stringMethods.count(name) != 0;
+    if (receiver.isDict())
+        return dictMethods.count(name) != 0;
+    return false;
+}
+
+const std::set<std::string, std::less<>> &filterNames()
+{
+    static const std::set<std::string, std::less<>> names{
+        "abs", "capitalize", "count", "d", "default", "first", "float", "int", "items", "join", "last", "length",
+        "list", "lower", "map", "reject", "rejectattr", "replace", "reverse", "safe", "select", "selectattr", "sort",
+        "string", "sum", "title", "tojson", "trim", "unique", "upper"};
+    return names;
+}
+
+const std::set<std::string, std::less<>> &testNames()
+{
+    static const std::set<std::string, std::less<>> names{
+        "boolean", "callable", "defined", "divisibleby", "eq", "equalto", "==", "even", "false", "float", "ge", ">=",
+        "greaterthan", "gt", ">", "in", "integer", "iterable", "le", "<=", "lessthan", "lower", "lt", "<", "mapping",
+        "ne", "!=", "none", "number", "odd", "sameas", "sequence", "string", "true", "undefined", "upper"};
+    return names;
+}
+
+} // namespace
+
+bool isKnownFilter(std::string_view name)
+{
+    return filterNames().count(name) != 0;
+}
+
+bool isKnownTest(std::string_view name)
+{
+    return testNames().count(name) != 0;
+}
+
+List iterate(const Value &value)
+{
+    if (value.isList())
+        return value.asList();
+    if (value.isDict()) {
+        List keys;
+        for (const auto &[key, item] : value.asDict())
+            keys.emplace_back(key);
+        return keys;
+    }
+    if (value.isString()) {
+        List characters;
+        for (const char32_t c : toCodePoints(value.asString()))
+            characters.emplace_back(toUtf8(std::u32string(1, c)));
+        return characters;
+    }
+    if (value.isUndefined())
+        return {};
+    fail("a " + value.typeName() + " cannot be iterated");
+}
+
+Value subscript(const Value &container, const Value &key)
+{
+    if (container.isDict() || container.isNamespace()) {
+        if (!key.isString())
+            return Value::undefined(key.str());
+        return container.member(key.asString());
+    }
+    if (container.isList() || container.isString()) {
+        if (!key.isInt())
+            fail("an index must be an integer, not a " + key.typeName());
+        const std::u32string codePoints = container.isString() ? toCodePoints(container.asString()) : std::u32string();
+        const auto size = static_cast<int64_t>(container.isList() ? container.asList().size() : codePoints.size());
+        int64_t index = key.asInt();
+        if (index < 0)
+            index += size;
+        if (index < 0 || index >= size)
+            return Value::undefined("[" + std::to_string(key.asInt()) + "]");
+        if (container.isList())
+            return container.asList()[static_cast<size_t>(index)];
+        return toUtf8(std::u32string(1, codePoints[static_cast<size_t>(index)]));
+    }
+    if (container.isUndefined())
+        fail("'" + container.undefinedName() + "' is undefined");
+    fail("a " + container.typeName() + " cannot be subscripted");
+}
+
+Value slice(const Value &container, const Value &startValue, const Value &stopValue, const Value &stepValue)
+{
+    const bool isString = container.isString();
+    if (!isString && !container.isList())
+        fail("a " + container.typeName() + " cannot be sliced");
+    const std::u32string codePoints = isString ? toCodePoints(container.asString()) : std::u32string();
+    const auto size = static_cast<int64_t>(isString ? codePoints.size() : container.asList().size());
+    const auto given = [](const Value &v) { return !v.isUndefined() && !v.isNone(); };
+    const int64_t step = given(stepValue) ? toInteger(stepValue, "a slice step") : 1;
+    if (step == 0)
+        fail("a slice step cannot be zero");
+    // Python's slice.indices().
+    const auto clamp = [&](const Value &v, int64_t fallback) {
+        if (!given(v))
+            return fallback;
+        int64_t index = toInteger(v, "a slice bound");
+        if (index < 0)
+            index = std::max<int64_t>(index + size, step < 0 ? -1 : 0);
+        else
+            index = std::min(index, step < 0 ? size - 1 : size);
+        return index;
+    };
+    const int64_t start = clamp(startValue, step < 0 ? size - 1 : 0);
+    const int64_t stop = clamp(stopValue, step < 0 ? -1 : size);
+    std::u32string text;
+    List list;
+    for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
+        if (isString)
+            text += codePoints[static_cast<size_t>(i)];
+        else
+            list.push_back(container.asList()[static_cast<size_t>(i)]);
+    }
+    return isString ? Value(toUtf8(text)) : Value(std::move(list));
+}
+
+Value binaryOperator(const std::string &op, const Value &left, const Value &right)
+{
+    if (op == "~")
+        return left.str() + right.str();
+    if (op == "==")
+        return left == right;
+    if (op == "!=")
+        return !(left == right);
+    if (op == "<")
+        return lessThan(left, right);
+    if (op == ">")
+        return lessThan(right, left);
+    if (op == "<=")
+        return !lessThan(right, left);
+    if (op == ">=")
+        return !lessThan(left, right);
+    if (op == "in" || op == "not in") {
+        bool found = false;
+        if (right.isString()) {
+            if (!left.isString())
+                fail("'in <string>' needs a string on the left, not a " + left.typeName());
+            found = right.asString().find(left.asString()) != std::string::npos;
+        } else if (right.isDict()) {
+            found = left.isString() && !right.member(left.asString()).isUndefined();
+        } else {
+            const List items = iterate(right);
+            found = std::find(items.begin(), items.end(), left) != items.end();
+        }
+        return op == "in" ? found : !found;
+    }
+    for (const Value *operand : {&left, &right})
+        if (operand->isUndefined())
+            fail("'" + operand->undefinedName() + "' is undefined");
+    const bool numbers = (left.isNumber() || left.isBool()) && (right.isNumber() || right.isBool());
+    const bool integers = numbers && !left.isFloat() && !right.isFloat();
+    const auto integer = [](const Value &v) { return v.isBool() ? static_cast<int64_t>(v.asBool()) : v.asInt(); };
+    if (op == "+") {
+        if (integers)
+            return integer(left) + integer(right);
+        if (numbers)
+            return left.asNumber() + right.asNumber();
+        if (left.isString() && right.isString())
+            return left.asString() + right.asString();
+        if (left.isList() && right.isList()) {
+            List joined = left.asList();
+            joined.insert(joined.end(), right.asList().begin(), right.asList().end());
+            return joined;
+        }
+    } else if (op == "-" && numbers) {
+        return integers ? Value(integer(left) - integer(right)) : Value(left.asNumber() - right.asNumber());
+    } else if (op == "*") {
+        if (integers)
+            return integer(left) * integer(right);
+        if (numbers)
+            return left.asNumber() * right.asNumber();
+        const Value *sequence = left.isString() || left.isList() ? &left : &right;
+        const Value *times = sequence == &left ? &right : &left;
+        if ((sequence->isString() || sequence->isList()) && (times->isInt() || times->isBool())) {
+            const int64_t count = integer(*times);
+            if (sequence->isString()) {
+                std::string out;
+                for (int64_t i = 0; i < count; ++i)
+                    out += sequence->asString();
+                return out;
+            }
+            List out;
+            for (int64_t i = 0; i < count; ++i)
+                out.insert(out.end(), sequence->asList().begin(), sequence->asList().end());
+            return out;
+        }
+    } else if (op == "/" && numbers) {
+        if (right.asNumber() == 0)
+            fail("division by zero");
+        return left.asNumber() / right.asNumber();
+    } else if ((op == "//" || op == "%") && numbers) {
+        if (right.asNumber() == 0)
+            fail("division by zero");
+        if (integers) {
+            const int64_t a = integer(left), b = integer(right);
+            int64_t quotient = a / b;
+            if ((a % b != 0) && ((a < 0) != (b < 0)))
+                --quotient;
+            return op == "//" ? Value(quotient) : Value(a - quotient * b);
+        }
+        const double quotient = std::floor(left.asNumber() / right.asNumber());
+        return op == "//" ? Value(quotient) : Value(left.asNumber() - quotient * right.asNumber());
+    } else if (op == "**" && numbers) {
+        if (integers && integer(right) >= 0) {
+            int64_t result = 1;
+            for (int64_t i = 0; i < integer(right); ++i)
+                result *= integer(left);
+            return result;
+        }
+        return std::pow(left.asNumber(), right.asNumber());
+    }
+    if (op == "%" && left.isString())
+        fail("string formatting with '%' is not supported");
+    fail("unsupported operand types for " + op + ": " + left.typeName() + " and " + right.typeName());
+}
+
+std::optional<Value> method(const Value &receiver, const std::string &name)
+{
+    if (!hasMethod(receiver, name))
+        return std::nullopt;
+    return Value(Function([receiver, name](Arguments &arguments) { return callMethod(receiver, name, arguments); }));
+}
+
+Value applyFilter(const std::string &name, const Value &input, Arguments &arguments)
+{
+    if (name == "length" || name == "count")
+        return lengthOf(input);
+    if (name == "tojson") {
+        const Value indent = argument(arguments, 0, "indent");
+        return input.toJson(indent.isInt() ? static_cast<int>(indent.asInt()) : -1, argument(arguments, 1, "sort_keys").truthy());
+    }
+    if (name == "trim")
+        return strip(input.str(), argument(arguments, 0, "chars"), true, true);
+    if (name == "upper" || name == "lower")
+        return mapCase(input.str(), name == "upper");
+    if (name == "capitalize")
+        return capitalize(input.str());
+    if (name == "title")
+        return title(input.str());
+    if (name == "string")
+        return input.str();
+    if (name == "safe")
+        return input;
+    if (name == "default" || name == "d") {
+        const bool boolean = argument(arguments, 1, "boolean").truthy();
+        if (input.isUndefined() || (boolean && !input.truthy())) {
+            const Value fallback = argument(arguments, 0, "default_value");
+            return fallback.isUndefined() ? Value("") : fallback;
+        }
+        return input;
+    }
+    if (name == "first" || name == "last") {
+        const List items = iterate(input);
+        if (items.empty())
+            return Value::undefined(name);
+        return name == "first" ? items.front() : items.back();
+    }
+    if (name == "list")
+        return iterate(input);
+    if (name == "reverse") {
+        if (input.isString())
+            return slice(input, Value(), Value(), Value(-1));
+        List items = iterate(input);
+        std::reverse(items.begin(), items.end());
+        return items;
+    }
+    if (name == "join") {
+        const Value separator = argument(arguments, 0, "d");
+        const Value attribute = argument(arguments, 1, "attribute");
+        std::string out;
+        bool first = true;
+        for (const Value &item : iterate(input)) {
+            out += (first ? "" : separator.str()) + (attribute.isUndefined() ? item : attributeOf(item, attribute.str())).str();
+            first = false;
+        }
+        return out;
+    }
+    if (name == "items") {
+        if (input.isUndefined())
+            return List{};
+        if (!input.isDict())
+            fail("the filter 'items' needs a dict, not a " + input.typeName());
+        Arguments none;
+        return callMethod(input, "items", none);
+    }
+    if (name == "replace") {
+        const Value count = argument(arguments, 2, "count");
+        return replace(input.str(), argument(arguments, 0, "old").str(), argument(arguments, 1, "new").str(),
+                       count.isUndefined() || count.isNone() ? -1 : toInteger(count, "count"));
+    }
+    if (name == "int") {
+        if (input.isInt() || input.isBool())
+            return input.isBool() ? static_cast<int64_t>(input.asBool()) : input.asInt();
+        if (input.isFloat())
+            return static_cast<int64_t>(input.asNumber());
+        try {
+            return static_cast<int64_t>(std::stoll(strip(input.str(), Value(), true, true)));
+        } catch (const std::exception &) {
+            const Value fallback = argument(arguments, 0, "default");
+            return fallback.isUndefined() ? Value(0) : fallback;
+        }
+    }
+    if (name == "float") {
+        if (input.isNumber() || input.isBool())
+            return input.asNumber();
+        try {
+            return std::stod(strip(input.str(), Value(), true, true));
+        } catch (const std::exception &) {
+            const Value fallback = argument(arguments, 0, "default");
+            return fallback.isUndefined() ? Value(0.0) : fallback;
+        }
+    }
+    if (name == "abs") {
+        if (input.isInt())
+            return input.asInt() < 0 ? -input.asInt() : input.asInt();
+        return std::fabs(input.asNumber());
+    }
+    if (name == "sum") {
+        Value total = argument(arguments, 1, "start");
+        if (total.isUndefined())
+            total = Value(0);
+        const Value attribute = argument(arguments, 0, "attribute");
+        for (const Value &item : iterate(input))
+            total = binaryOperator("+", total, attribute.isUndefined() ? item : attributeOf(item, attribute.str()));
+        return total;
+    }
+    if (name == "map") {
+        const Value attribute = argument(arguments, 99, "attribute");
+        List out;
+        if (!attribute.isUndefined()) {
+            const Value fallback = argument(arguments, 99, "default");
+            for (const Value &item : iterate(input)) {
+                const Value found = attributeOf(item, attribute.str());
+                out.push_back(found.isUndefined() && !fallback.isUndefined() ? fallback : found);
+            }
+            return out;
+        }
+        const Value filter = argument(arguments, 0, "filter");
+        if (!isKnownFilter(filter.str()))
+            fail("the filter '" + filter.str() + "' is not supported");
+        Arguments rest = restOf(arguments, 1);
+        for (const Value &item : iterate(input))
+            out.push_back(applyFilter(filter.str(), item, rest));
+        return out;
+    }
+    if (name == "select" || name == "reject")
+        return selectOrReject(input, arguments, name == "select", false);
+    if (name == "selectattr" || name == "rejectattr")
+        return selectOrReject(input, arguments, name == "selectattr", true);
+    if (name == "unique") {
+        List out;
+        for (const Value &item : iterate(input))
+            if (std::find(out.begin(), out.end(), item) == out.end())
+                out.push_back(item);
+        return out;
+    }
+    if (name == "sort") {
+        List items = iterate(input);
+        const Value attribute = argument(arguments, 2, "attribute");
+        const auto key = [&](const Value &v) { return attribute.isUndefined() ? v : attributeOf(v, attribute.str()); };
+        std::stable_sort(items.begin(), items.end(), [&](const Value &a, const Value &b) { return lessThan(key(a), key(b)); });
+        if (argument(arguments, 0, "reverse").truthy())
+            std::reverse(items.begin(), items.end());
+        return items;
+    }
+    fail("the filter '" + name + "' is not supported");
+}
+
+bool applyTest(const std::string &name, const Value &input, Arguments &arguments)
+{
+    const Value other = argument(arguments, 0, "value");
+    if (name == "defined")
+        return !input.isUndefined();
+    if (name == "undefined")
+        return input.isUndefined();
+    if (name == "none")
+        return input.isNone();
+    if (name == "boolean")
+        return input.isBool();
+    if (name == "true")
+        return input.isBool() && input.asBool();
+    if (name == "false")
+        return input.isBool() && !input.asBool();
+    if (name == "integer")
+        return input.isInt();
+    if (name == "float")
+        return input.isFloat();
+    if (name == "number")
+        return input.isNumber() || input.isBool();
+    if (name == "string")
+        return input.isString();
+    if (name == "mapping")
+        return input.isDict() || input.isNamespace();
+    if (name == "sequence" || name == "iterable")
+        return input.isList() || input.isString() || input.isDict();
+    if (name == "callable")
+        return input.isFunction();
+    if (name == "odd" || name == "even")
+        return (toInteger(input, "the value") % 2 != 0) == (name == "odd");
+    if (name == "divisibleby")
+        return toInteger(input, "the value") % toInteger(other, "the divisor") == 0;
+    if (name == "lower" || name == "upper")
+        return input.isString() && mapCase(input.asString(), name == "upper") == input.asString();
+    if (name == "eq" || name == "equalto" || name == "==")
+        return input == other;
+    if (name == "ne" || name == "!=")
+        return !(input == other);
+    if (name == "lt" || name == "lessthan" || name == "<")
+        return lessThan(input, other);
+    if (name == "le" || name == "<=")
+        return !lessThan(other, input);
+    if (name == "gt" || name == "greaterthan" || name == ">")
+        return lessThan(other, input);
+    if (name == "ge" || name == ">=")
+        return !lessThan(input, other);
+    if (name == "in")
+        return binaryOperator("in", input, other).asBool();
+    if (name == "sameas")
+        return input == other && input.typeName() == other.typeName();
+    fail("the test '" + name + "' is not supported");
+}
+
+Dict globalFunctions()
+{
+    Dict functions;
+    functions.emplace_back("range", Value(Function([](Arguments &arguments) {
+                               const auto &p = arguments.positional;
+                               if (p.empty() || p.size() > 3)
+                                   fail("range takes one to three integers");
+                               const int64_t start = p.size() == 1 ? 0 : toInteger(p[0], "range's start");
+                               const int64_t stop = toInteger(p.size() == 1 ? p[0] : p[1], "range's stop");
+                               const int64_t step = p.size() == 3 ? toInteger(p[2], "range's step") : 1;
+                               if (step == 0)
+                                   fail("range's step cannot be zero");
+                               List out;
+                               for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step)
+                                   out.emplace_back(i);
+                               return Value(std::move(out));
+                           })));
+    const auto makeDict = [](Arguments &arguments) {
+        Dict attributes;
+        for (const Value &given : arguments.positional) {
+            if (!given.isDict())
+                fail("namespace() and dict() take a dict or named values");
+            attributes.insert(attributes.end(), given.asDict().begin(), given.asDict().end());
+        }
+        for (const auto &[key, value] : arguments.named) {
+            const auto existing = std::find_if(attributes.begin(), attributes.end(), [&](const auto &e) { return e.first == key; });
+            if (existing != attributes.end())
+                existing->second = value;
+            else
+                attributes.emplace_back(key, value);
+        }
+        return attributes;
+    };
+    functions.emplace_back("namespace", Value(Function([makeDict](Arguments &arguments) {
+                               return Value(Value::Namespace{std::make_shared<Dict>(makeDict(arguments))});
+                           })));
+    functions.emplace_back("dict", Value(Function([makeDict](Arguments &arguments) { return Value(makeDict(arguments)); })));
+    functions.emplace_back("raise_exception", Value(Function([](Arguments &arguments) -> Value {
+                               throw Error("chat template raised an error: " + argument(arguments, 0, "message").str());
+                           })));
+    return functions;
+}
+
+} // namespace llm::jinja
