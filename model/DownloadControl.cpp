@@ -75,8 +75,8 @@ DownloadControl::DownloadControl(QString bytesFile, std::optional<ResumeRecord> 
 {
     m_silenceTimer.setSingleShot(true);
     m_wholeTimer.setSingleShot(true);
-    connect(&m_silenceTimer, &QTimer::timeout, this, [this] { stopTransfer(Ending::timedOut); });
-    connect(&m_wholeTimer, &QTimer::timeout, this, [this] { stopTransfer(Ending::timedOut); });
+    connect(&m_silenceTimer, &QTimer::timeout, this, &DownloadControl::onTimeLimit);
+    connect(&m_wholeTimer, &QTimer::timeout, this, &DownloadControl::onTimeLimit);
 }
 
 DownloadControl::~DownloadControl()
@@ -146,9 +146,22 @@ void DownloadControl::stopTransfer(Ending ending, std::exception_ptr error)
         return;
     m_ending = ending;
     m_endingError = std::move(error);
+    // An error status ends by itself (aborting it makes Qt complain on
+    // standard error); its body is read and dropped meanwhile.
+    if (ending == Ending::answered)
+        return;
     // abort() finishes the reply at once; onFinished settles the outcome.
     if (m_reply && !m_reply->isFinished())
         m_reply->abort();
+}
+
+void DownloadControl::onTimeLimit()
+{
+    // An error answer whose body stalls is still just that answer.
+    if (m_ending == Ending::answered && m_reply && !m_reply->isFinished())
+        m_reply->abort();
+    else
+        stopTransfer(Ending::timedOut);
 }
 
 void DownloadControl::receiveResponseStart()
@@ -187,9 +200,13 @@ void DownloadControl::receiveResponseStart()
 
 void DownloadControl::receiveBody()
 {
-    if (m_ending != Ending::none || m_outcome.isDone())
+    if (m_outcome.isDone())
         return;
     m_silenceTimer.start();
+    if (m_ending != Ending::none) {
+        m_reply->readAll();
+        return;
+    }
     if (!m_responseSeen) {
         receiveResponseStart();
         if (m_ending != Ending::none)

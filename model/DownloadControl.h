@@ -41,6 +41,7 @@ private:
     void receiveResponseStart();
     void receiveBody();
     void onFinished();
+    void onTimeLimit();
     void stopTransfer(Ending ending, std::exception_ptr error = {});
     void openBytesFile(bool append);
     void writeBytes(const QByteArray &bytes);
