@@ -168,13 +168,16 @@ protected:
 TEST_F(LocalModelStoreTest, FetchesEveryFileThroughRedirectsAndLeavesOnlyModelAndMarker)
 {
     server.setRedirect(true);
-    server.setThrottle(64 * 1024, 1);
+    server.setThrottle(64 * 1024, 5);
     prepare();
     expectModelInPlace();
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_DOUBLE_EQ(progress.last(), 1.0);
-    EXPECT_GT(std::count_if(progress.begin(), progress.end(), [](double f) { return f > 0.01 && f < 0.99; }), 3);
+    // Reports while the large file arrives, not only at the ends of files.
+    const double largeStart = double(contents[0].size()) / double(manifest.totalSize());
+    const double largeEnd = double(contents[0].size() + contents[1].size()) / double(manifest.totalSize());
+    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [&](double f) { return f > largeStart && f < largeEnd; }));
     EXPECT_EQ(server.fileRequestCount(), 3);
     for (const HubTestServer::Request &request : server.requests()) {
         EXPECT_EQ(request.headers.value("accept-encoding"), "identity");
