@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 // The texts the program hands to the model. Everything the user selected
 // travels as data: a compact JSON object, never spliced into instructions.
 namespace TranslationPrompt {
@@ -18,5 +20,10 @@ QString translationSystem(AppLanguage target);
 
 // Asks for an English substitute of one word as used in its sentence.
 QString paraphraseSystem();
+
+// The identity of a usage-examples request: the cache key, never sent to
+// the model. An absent context counts as empty.
+QString examples(const QString &text, const QString &language, AppLanguage native,
+                 const std::optional<QString> &context);
 
 } // namespace TranslationPrompt

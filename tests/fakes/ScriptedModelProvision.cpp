@@ -1,0 +1,10 @@
+#include "ScriptedModelProvision.h"
+
+QCoro::Task<QString> ScriptedModelProvision::prepare(Progress progress, std::stop_token stop)
+{
+    ++prepares;
+    lastProgress = std::move(progress);
+    lastStop = stop;
+    const Completion<QString> current = answer;
+    co_return co_await current.wait(stop);
+}

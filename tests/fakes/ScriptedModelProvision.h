@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/ModelProvision.h"
+#include "platform/Completion.h"
+
+// A model store whose preparation the test settles by hand: every call of
+// prepare() waits for `answer` (resolve it with a folder, or fail it).
+class ScriptedModelProvision final : public ModelProvision {
+public:
+    QString revisionText = QStringLiteral("scripted-revision");
+    Completion<QString> answer;
+    int prepares = 0;
+    int invalidations = 0;
+    Progress lastProgress;
+    std::stop_token lastStop;
+
+    // A fresh answer for the next preparation.
+    void renew() { answer = Completion<QString>(); }
+
+    QString revision() const override { return revisionText; }
+    QCoro::Task<QString> prepare(Progress progress, std::stop_token stop) override;
+    void invalidateVerification() override { ++invalidations; }
+};
