@@ -16,7 +16,9 @@ llm::Tokenizer modelTokenizer(const CommandLine &arguments)
     return llm::Tokenizer::fromFile(std::filesystem::path(arguments.required("--model")) / "tokenizer.json");
 }
 
-std::vector<int32_t> parseIds(const std::string &text)
+} // namespace
+
+std::vector<int32_t> parseTokenIds(const std::string &text)
 {
     std::vector<int32_t> ids;
     const char *at = text.data();
@@ -37,8 +39,6 @@ std::vector<int32_t> parseIds(const std::string &text)
     return ids;
 }
 
-} // namespace
-
 int tokenizeCommand(const CommandLine &arguments)
 {
     const std::string text = arguments.positionals(1, "one TEXT")[0];
@@ -49,7 +49,7 @@ int tokenizeCommand(const CommandLine &arguments)
 
 int detokenizeCommand(const CommandLine &arguments)
 {
-    const auto ids = parseIds(arguments.positionals(1, "one IDS list")[0]);
+    const auto ids = parseTokenIds(arguments.positionals(1, "one IDS list")[0]);
     const auto tokenizer = modelTokenizer(arguments);
     std::cout << tokenizer.decode(ids) << std::flush;
     return 0;

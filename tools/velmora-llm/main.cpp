@@ -1,6 +1,7 @@
 // velmora-llm: the inference runtime from the command line, for tests and for
 // anyone checking it.
 #include "CommandLine.h"
+#include "ModelCommands.h"
 #include "TextCommands.h"
 #include "llm/Error.h"
 
@@ -22,13 +23,15 @@ const std::map<std::string, Subcommand> &subcommands()
     static const std::map<std::string, Subcommand> table{
         {"tokenize", {tokenizeCommand, {}}},
         {"detokenize", {detokenizeCommand, {}}},
+        {"logits", {logitsCommand, {}}},
     };
     return table;
 }
 
 constexpr const char *usage = "usage:\n"
                               "  velmora-llm tokenize --model DIR TEXT\n"
-                              "  velmora-llm detokenize --model DIR IDS\n";
+                              "  velmora-llm detokenize --model DIR IDS\n"
+                              "  velmora-llm logits --model DIR --tokens IDS [--threads N] [--kernel NAME]\n";
 
 } // namespace
 

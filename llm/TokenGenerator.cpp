@@ -1,0 +1,176 @@
+#include "llm/TokenGenerator.h"
+
+#include "llm/Error.h"
+#include "llm/Log.h"
+#include "llm/MatMulKernel.h"
+#include "llm/Qwen3Transformer.h"
+#include "llm/Qwen3Weights.h"
+#include "llm/SafeTensors.h"
+#include "llm/ThreadPool.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+namespace llm {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// eos_token_id of generation_config.json (a number or a list), if the file has one.
+std::vector<int32_t> generationConfigEndOfSequence(const std::filesystem::path &file)
+{
+    std::vector<int32_t> ids;
+    if (!std::filesystem::exists(file))
+        return ids;
+    std::ifstream in(file);
+    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        throw Error(file.string() + ": not a JSON object");
+    const auto eos = json.find("eos_token_id");
+    if (eos == json.end() || eos->is_null())
+        return ids;
+    if (eos->is_number_integer()) {
+        ids.push_back(eos->get<int32_t>());
+    } else if (eos->is_array() && std::all_of(eos->begin(), eos->end(), [](const auto &id) { return id.is_number_integer(); })) {
+        ids = eos->get<std::vector<int32_t>>();
+    } else {
+        throw Error(file.string() + ": field \"eos_token_id\" must be a token id or a list of them");
+    }
+    return ids;
+}
+
+size_t matrixParameters(const QuantizedMatrix &matrix) { return size_t(matrix.rows()) * matrix.cols(); }
+
+} // namespace
+
+std::unique_ptr<TokenGenerator> TokenGenerator::load(const std::filesystem::path &directory, const LoadOptions &options)
+{
+    const auto start = Clock::now();
+    std::unique_ptr<TokenGenerator> generator(new TokenGenerator);
+    generator->config_ = ModelConfig::fromFile(directory / "config.json");
+    generator->endOfSequenceIds_ = generationConfigEndOfSequence(directory / "generation_config.json");
+    if (generator->endOfSequenceIds_.empty())
+        generator->endOfSequenceIds_ = generator->config_.eosTokenIds;
+
+    if (options.kernel.empty()) {
+        generator->kernel_ = &bestKernel();
+    } else {
+        generator->kernel_ = kernelNamed(options.kernel.c_str());
+        if (!generator->kernel_)
+            throw Error("kernel \"" + options.kernel + "\" does not run on this CPU");
+    }
+    const int threads = options.threads > 0 ? options.threads : ThreadPool::physicalCores();
+    generator->pool_ = std::make_unique<ThreadPool>(threads);
+    {
+        // The mapping goes away once the weights are repacked.
+        const SafeTensors tensors = SafeTensors::openDirectory(directory);
+        generator->weights_ =
+            std::make_unique<Qwen3Weights>(Qwen3Weights::load(generator->config_, tensors, *generator->pool_));
+    }
+    generator->transformer_ = std::make_unique<Qwen3Transformer>(generator->config_, *generator->weights_,
+                                                                 *generator->pool_, *generator->kernel_, maxStepTokens);
+    char line[200];
+    std::snprintf(line, sizeof line, "llm: loaded %s (%.2f GB) in %.2f s; kernel %s, %d threads",
+                  directory.filename().c_str(), double(generator->weightBytes()) / 1e9, secondsSince(start),
+                  generator->kernel_->name, threads);
+    logLine(line);
+    return generator;
+}
+
+TokenGenerator::~TokenGenerator() = default;
+
+std::span<const float> TokenGenerator::prefill(std::span<const int32_t> tokens, const std::atomic<bool> *stop)
+{
+    std::span<const float> logits;
+    for (size_t start = 0; start < tokens.size(); start += maxStepTokens) {
+        if (stop && stop->load())
+            return {};
+        logits = transformer_->step(tokens.subspan(start, std::min<size_t>(maxStepTokens, tokens.size() - start)));
+    }
+    return logits;
+}
+
+CompletionRecord TokenGenerator::generate(std::span<const int32_t> prompt, int maxTokens,
+                                          std::span<const int32_t> stopIds,
+                                          const std::function<void(int32_t)> &onToken, const std::atomic<bool> &stop)
+{
+    if (prompt.empty())
+        throw Error("the prompt has no tokens");
+    const int limit = config_.maxPositionEmbeddings;
+    if (int(prompt.size()) >= limit)
+        throw Error("the prompt has " + std::to_string(prompt.size()) + " tokens; the model takes at most " +
+                    std::to_string(limit));
+    maxTokens = std::min(maxTokens, limit - int(prompt.size()));
+
+    CompletionRecord record;
+    record.promptTokens = int(prompt.size());
+    record.stopReason = StopReason::maxTokens;
+    transformer_->reset();
+    transformer_->reserve(int(prompt.size()) + std::max(maxTokens, 0));
+
+    const auto promptStart = Clock::now();
+    std::span<const float> logits = maxTokens > 0 ? prefill(prompt, &stop) : std::span<const float>();
+    record.promptSeconds = secondsSince(promptStart);
+    if (maxTokens > 0 && logits.empty())
+        record.stopReason = StopReason::cancelled;
+
+    const auto generationStart = Clock::now();
+    while (!logits.empty()) {
+        if (stop.load()) {
+            record.stopReason = StopReason::cancelled;
+            break;
+        }
+        const int32_t next = int32_t(std::max_element(logits.begin(), logits.end()) - logits.begin());
+        ++record.generatedTokens;
+        if (std::find(stopIds.begin(), stopIds.end(), next) != stopIds.end()) {
+            record.stopReason = StopReason::endOfSequence;
+            break;
+        }
+        onToken(next);
+        if (record.generatedTokens >= maxTokens)
+            break;
+        logits = transformer_->step(std::span(&next, 1));
+    }
+    record.generationSeconds = secondsSince(generationStart);
+    return record;
+}
+
+std::vector<float> TokenGenerator::logits(std::span<const int32_t> tokens)
+{
+    if (tokens.empty())
+        throw Error("logits need at least one token");
+    transformer_->reset();
+    transformer_->reserve(int(tokens.size()));
+    const auto values = prefill(tokens, nullptr);
+    return std::vector<float>(values.begin(), values.end());
+}
+
+std::string TokenGenerator::kernelName() const { return kernel_->name; }
+
+size_t TokenGenerator::weightBytes() const { return weights_->bytes(); }
+
+size_t TokenGenerator::parameterCount() const
+{
+    size_t total = matrixParameters(weights_->embedding) + matrixParameters(weights_->untiedOutput);
+    for (const auto &layer : weights_->layers)
+        for (const QuantizedMatrix *matrix : {&layer.query, &layer.key, &layer.value, &layer.attentionOutput,
+                                              &layer.gate, &layer.up, &layer.down})
+            total += matrixParameters(*matrix);
+    return total;
+}
+
+size_t TokenGenerator::keyValueBytesPerToken() const
+{
+    return size_t(2) * config_.layers * config_.keyValueHeads * config_.headDim * sizeof(float);
+}
+
+int TokenGenerator::threads() const { return pool_->size(); }
+
+} // namespace llm

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "llm/ModelConfig.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace llm {
+
+struct LoadOptions {
+    int threads = 0;    // 0 = physical cores
+    std::string kernel; // empty = the fastest this CPU runs; else a kernel's name (tests, benchmarks)
+};
+
+enum class StopReason { endOfSequence, maxTokens, cancelled };
+
+struct CompletionRecord {
+    int promptTokens = 0;
+    int generatedTokens = 0;    // including an end-of-sequence token that ended generation
+    double promptSeconds = 0;   // prefill, up to the first generated token
+    double generationSeconds = 0; // the remaining tokens
+    StopReason stopReason = StopReason::endOfSequence;
+};
+
+class Qwen3Transformer;
+struct Qwen3Weights;
+class ThreadPool;
+struct MatMulKernel;
+
+// A loaded model working on token ids: greedy generation and logits.
+class TokenGenerator {
+public:
+    static constexpr int maxStepTokens = 512;
+
+    static std::unique_ptr<TokenGenerator> load(const std::filesystem::path &directory,
+                                                const LoadOptions &options = {});
+    ~TokenGenerator();
+
+    // Greedy continuation of `prompt` from an empty cache: prefill in steps of
+    // at most maxStepTokens, then one token at a time until one of `stopIds`
+    // or `maxTokens` tokens. onToken sees every generated id except a stop id;
+    // `stop` is checked before every step.
+    CompletionRecord generate(std::span<const int32_t> prompt, int maxTokens, std::span<const int32_t> stopIds,
+                              const std::function<void(int32_t)> &onToken, const std::atomic<bool> &stop);
+
+    // Logits after the last of `tokens`, from an empty cache.
+    std::vector<float> logits(std::span<const int32_t> tokens);
+
+    const ModelConfig &config() const { return config_; }
+    // generation_config.json's eos_token_id, else config.json's; may be empty.
+    const std::vector<int32_t> &endOfSequenceIds() const { return endOfSequenceIds_; }
+    std::string kernelName() const;
+    size_t weightBytes() const;
+    // Weights of the matrix products (for figures such as FLOPS).
+    size_t parameterCount() const;
+    size_t keyValueBytesPerToken() const;
+    int threads() const;
+
+private:
+    TokenGenerator() = default;
+    std::span<const float> prefill(std::span<const int32_t> tokens, const std::atomic<bool> *stop);
+
+    ModelConfig config_;
+    std::vector<int32_t> endOfSequenceIds_;
+    const MatMulKernel *kernel_ = nullptr;
+    std::unique_ptr<ThreadPool> pool_;
+    std::unique_ptr<Qwen3Weights> weights_;
+    std::unique_ptr<Qwen3Transformer> transformer_;
+};
+
+} // namespace llm

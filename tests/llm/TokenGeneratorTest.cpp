@@ -1,0 +1,158 @@
+#include "ReferenceModel.h"
+
+#include "llm/Error.h"
+#include "llm/Log.h"
+#include "llm/Qwen3Transformer.h"
+#include "llm/SafeTensors.h"
+#include "llm/ThreadPool.h"
+#include "llm/TokenGenerator.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace {
+
+using testing::HasSubstr;
+
+// One small model with a prompt longer than a prefill step, shared by the cases.
+class TokenGeneratorTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        directory = new TemporaryDirectory;
+        writeReferenceModel(directory->path(), {"--prompt-tokens", "530", "--decode-tokens", "5", "--seed", "9"});
+        reference = nlohmann::json::parse(std::ifstream(directory->path() / "reference.json"));
+    }
+    static void TearDownTestSuite() { delete directory; }
+
+    static std::vector<int32_t> prompt() { return reference["prompt"]; }
+    static std::vector<int32_t> continuation() { return reference["continuation"]; }
+
+    static inline TemporaryDirectory *directory = nullptr;
+    static inline nlohmann::json reference;
+    const std::atomic<bool> noStop{false};
+};
+
+TEST_F(TokenGeneratorTest, GreedyContinuationOfAPromptLongerThanOneStep)
+{
+    std::vector<std::string> log;
+    llm::setLogHandler([&](std::string_view line) { log.emplace_back(line); });
+    auto generator = llm::TokenGenerator::load(directory->path(), {.threads = 2, .kernel = {}});
+    llm::setLogHandler(nullptr);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], HasSubstr("kernel " + generator->kernelName()));
+    EXPECT_THAT(log[0], HasSubstr("2 threads"));
+    EXPECT_EQ(generator->threads(), 2);
+
+    std::vector<int32_t> generated;
+    const auto record = generator->generate(prompt(), int(continuation().size()), {},
+                                            [&](int32_t id) { generated.push_back(id); }, noStop);
+    EXPECT_EQ(generated, continuation());
+    EXPECT_EQ(record.promptTokens, int(prompt().size()));
+    EXPECT_EQ(record.generatedTokens, int(continuation().size()));
+    EXPECT_EQ(record.stopReason, llm::StopReason::maxTokens);
+    EXPECT_GT(record.promptSeconds, 0);
+    EXPECT_GT(record.generationSeconds, 0);
+
+    // Each token's arithmetic does not depend on how the prompt is cut into
+    // steps, so the split prefill gives the bits of a single step.
+    const auto config = llm::ModelConfig::fromFile(directory->path() / "config.json");
+    llm::ThreadPool pool(2);
+    const auto weights = llm::Qwen3Weights::load(config, llm::SafeTensors::openDirectory(directory->path()), pool);
+    llm::Qwen3Transformer whole(config, weights, pool, llm::bestKernel(), 1024);
+    const auto expected = whole.step(prompt());
+    EXPECT_EQ(generator->logits(prompt()), std::vector<float>(expected.begin(), expected.end()));
+}
+
+TEST_F(TokenGeneratorTest, StopsAtAStopIdOrWhenAskedBeforeAToken)
+{
+    auto generator = llm::TokenGenerator::load(directory->path(), {.threads = 2, .kernel = {}});
+    const auto expected = continuation();
+    // The first continuation token that did not come before.
+    size_t stopAt = 1;
+    while (std::find(expected.begin(), expected.begin() + stopAt, expected[stopAt]) != expected.begin() + stopAt)
+        ++stopAt;
+    ASSERT_LT(stopAt, expected.size());
+
+    std::vector<int32_t> generated;
+    const std::vector<int32_t> stopIds{expected[stopAt]};
+    auto record = generator->generate(prompt(), 100, stopIds, [&](int32_t id) { generated.push_back(id); }, noStop);
+    EXPECT_EQ(generated, std::vector<int32_t>(expected.begin(), expected.begin() + stopAt));
+    EXPECT_EQ(record.generatedTokens, int(stopAt) + 1);
+    EXPECT_EQ(record.stopReason, llm::StopReason::endOfSequence);
+
+    std::atomic<bool> stop{false};
+    generated.clear();
+    record = generator->generate(prompt(), 100, {}, [&](int32_t id) {
+        generated.push_back(id);
+        if (generated.size() == 2)
+            stop = true;
+    }, stop);
+    EXPECT_EQ(generated, std::vector<int32_t>(expected.begin(), expected.begin() + 2));
+    EXPECT_EQ(record.stopReason, llm::StopReason::cancelled);
+
+    generated.clear();
+    record = generator->generate(prompt(), 100, {}, [&](int32_t id) { generated.push_back(id); }, stop);
+    EXPECT_TRUE(generated.empty());
+    EXPECT_EQ(record.generatedTokens, 0);
+    EXPECT_EQ(record.stopReason, llm::StopReason::cancelled);
+
+    // A finished generation leaves nothing behind for the next one.
+    generated.clear();
+    generator->generate(prompt(), 3, {}, [&](int32_t id) { generated.push_back(id); }, noStop);
+    EXPECT_EQ(generated, std::vector<int32_t>(expected.begin(), expected.begin() + 3));
+}
+
+TEST_F(TokenGeneratorTest, EndOfSequenceIdsComeFromGenerationConfigElseConfig)
+{
+    EXPECT_EQ(llm::TokenGenerator::load(directory->path(), {.threads = 1, .kernel = {}})->endOfSequenceIds(),
+              std::vector<int32_t>{299});
+    TemporaryDirectory copy;
+    std::filesystem::copy(directory->path(), copy.path(), std::filesystem::copy_options::recursive);
+    std::ofstream(copy.path() / "generation_config.json") << R"({"eos_token_id": [7, 8]})";
+    EXPECT_EQ(llm::TokenGenerator::load(copy.path(), {.threads = 1, .kernel = {}})->endOfSequenceIds(),
+              (std::vector<int32_t>{7, 8}));
+    std::ofstream(copy.path() / "generation_config.json") << R"({"eos_token_id": "x"})";
+    EXPECT_THROW(llm::TokenGenerator::load(copy.path(), {.threads = 1, .kernel = {}}), llm::Error);
+}
+
+TEST_F(TokenGeneratorTest, ModelsThatDoNotFitTheirConfigAreRefused)
+{
+    const struct {
+        const char *name;
+        std::function<void(nlohmann::json &)> change;
+        const char *message;
+    } cases[] = {
+        {"more layers than weights", [](auto &c) { c["num_hidden_layers"] = 3; },
+         "missing tensor \"model.layers.2.input_layernorm.weight\""},
+        {"other bits", [](auto &c) { c["quantization"]["bits"] = 8; }, "\"model.embed_tokens.weight\" has shape"},
+        {"other width", [](auto &c) { c["intermediate_size"] = 384; }, "mlp.gate_proj.weight\" has shape"},
+        {"untied without an output layer", [](auto &c) { c["tie_word_embeddings"] = false; },
+         "missing tensor \"lm_head.weight\""},
+        {"unknown quantization mode", [](auto &c) { c["quantization"]["mode"] = "nf4"; }, "quantization.mode"},
+    };
+    TemporaryDirectory copy;
+    std::filesystem::copy(directory->path(), copy.path(), std::filesystem::copy_options::recursive);
+    const auto original = nlohmann::json::parse(std::ifstream(directory->path() / "config.json"));
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        auto config = original;
+        test.change(config);
+        std::ofstream(copy.path() / "config.json") << config.dump();
+        try {
+            llm::TokenGenerator::load(copy.path(), {.threads = 1, .kernel = {}});
+            ADD_FAILURE() << "no error";
+        } catch (const llm::Error &error) {
+            EXPECT_THAT(error.what(), HasSubstr(test.message));
+        }
+    }
+    std::ofstream(copy.path() / "config.json") << original.dump();
+    EXPECT_THROW(llm::TokenGenerator::load(copy.path(), {.threads = 1, .kernel = "no-such-kernel"}), llm::Error);
+    std::filesystem::remove(copy.path() / "model.safetensors");
+    EXPECT_THROW(llm::TokenGenerator::load(copy.path()), llm::Error);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "ModelGenerationBenchmark.h"
+
+#include "llm/Error.h"
+#include "llm/Log.h"
+#include "llm/TokenGenerator.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+size_t statusBytes(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return size_t(std::stoull(line.substr(field.size() + 1))) * 1024;
+    return 0;
+}
+
+// Bytes per second all threads together read from a buffer far larger than
+// the caches.
+class BandwidthProbe {
+public:
+    explicit BandwidthProbe(int threads) : threads_(threads), words_((size_t(1) << 30) / sizeof(uint64_t))
+    {
+        for (size_t i = 0; i < words_.size(); ++i)
+            words_[i] = i;
+    }
+
+    double measure()
+    {
+        std::vector<std::thread> readers;
+        // Each reader stores its sum where the others can see it, so the
+        // reads cannot be optimised away.
+        std::vector<uint64_t> sums(threads_);
+        const size_t slice = words_.size() / threads_;
+        const auto start = Clock::now();
+        for (int t = 0; t < threads_; ++t)
+            readers.emplace_back([&, t] {
+                const uint64_t *begin = words_.data() + t * slice;
+                uint64_t a = 0, b = 0, c = 0, d = 0;
+                for (size_t i = 0; i < slice; i += 4) {
+                    a += begin[i];
+                    b += begin[i + 1];
+                    c += begin[i + 2];
+                    d += begin[i + 3];
+                }
+                sums[t] = a + b + c + d;
+            });
+        for (auto &reader : readers)
+            reader.join();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return double(slice * threads_ * sizeof(uint64_t)) / seconds;
+    }
+
+private:
+    int threads_;
+    std::vector<uint64_t> words_;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int runModelGenerationBenchmark(int argc, char **argv)
+{
+    std::map<std::string, std::string> options{
+        {"--model", ""}, {"--threads", "0"}, {"--prompt-tokens", "256"}, {"--gen-tokens", "128"}, {"--runs", "5"},
+        {"--kernel", ""}};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!options.count(argv[i]))
+            throw std::invalid_argument(std::string("unknown option ") + argv[i]);
+        options[argv[i]] = argv[i + 1];
+    }
+    if (options["--model"].empty())
+        throw std::invalid_argument("usage: velmora-bench --model DIR [--threads N] [--prompt-tokens 256] "
+                                    "[--gen-tokens 128] [--runs 5] [--kernel NAME]");
+    const int promptTokens = std::stoi(options["--prompt-tokens"]);
+    const int genTokens = std::stoi(options["--gen-tokens"]);
+    const int runs = std::max(1, std::stoi(options["--runs"]));
+
+    llm::setLogHandler([](std::string_view line) { std::cerr << line << '\n'; });
+    const auto loadStart = Clock::now();
+    auto generator = llm::TokenGenerator::load(options["--model"], {std::stoi(options["--threads"]), options["--kernel"]});
+    const double loadSeconds = std::chrono::duration<double>(Clock::now() - loadStart).count();
+    const size_t residentAfterLoad = statusBytes("VmRSS");
+
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int32_t> token(0, generator->config().vocabSize - 1);
+    std::vector<int32_t> prompt(promptTokens);
+    const std::atomic<bool> stop{false};
+    auto generate = [&] {
+        for (auto &id : prompt)
+            id = token(random);
+        return generator->generate(prompt, genTokens, {}, [](int32_t) {}, stop);
+    };
+    generate(); // warm-up; also the largest memory the model itself needs
+    const size_t peakResident = statusBytes("VmHWM");
+
+    BandwidthProbe bandwidth(generator->threads());
+    std::vector<double> bandwidths, prefillRates, decodeRates, decodeFractions, prefillFlops;
+    const double weightBytes = double(generator->weightBytes());
+    const double parameters = double(generator->parameterCount());
+    for (int r = 0; r < runs; ++r) {
+        bandwidths.push_back(bandwidth.measure());
+        const llm::CompletionRecord record = generate();
+        prefillRates.push_back(record.promptTokens / record.promptSeconds);
+        prefillFlops.push_back(2 * parameters * record.promptTokens / record.promptSeconds);
+        // The first generated token comes out of the prefill.
+        decodeRates.push_back((record.generatedTokens - 1) / record.generationSeconds);
+        decodeFractions.push_back(decodeRates.back() * weightBytes / bandwidths.back());
+    }
+    const double kvBytes = double(generator->keyValueBytesPerToken()) * (promptTokens + genTokens);
+
+    const nlohmann::json report = {
+        {"kernel", generator->kernelName()},
+        {"threads", generator->threads()},
+        {"weight_bytes", generator->weightBytes()},
+        {"parameters", generator->parameterCount()},
+        {"load_seconds", loadSeconds},
+        {"resident_bytes_after_load", residentAfterLoad},
+        {"peak_rss_bytes", peakResident},
+        {"kv_cache_bytes", kvBytes},
+        {"peak_rss_over_weights_and_kv", double(peakResident) / (weightBytes + kvBytes)},
+        {"prompt_tokens", promptTokens},
+        {"gen_tokens", genTokens},
+        {"runs", runs},
+        {"read_bandwidth_bytes_per_second", median(bandwidths)},
+        {"prefill_tokens_per_second", median(prefillRates)},
+        {"prefill_gflops", median(prefillFlops) / 1e9},
+        {"decode_tokens_per_second", median(decodeRates)},
+        {"decode_ms_per_token", 1000 / median(decodeRates)},
+        {"decode_bandwidth_ceiling_tokens_per_second", median(bandwidths) / weightBytes},
+        {"decode_fraction_of_bandwidth_ceiling", median(decodeFractions)},
+    };
+    std::cout << report.dump(2) << '\n';
+    return 0;
+}
+
