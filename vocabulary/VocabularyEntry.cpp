@@ -1,13 +1,32 @@
 #include "VocabularyEntry.h"
 
+#include <utf8proc.h>
+
+#include <cstdlib>
+
 namespace {
+
+// Full Unicode case folding: unlike QString::toCaseFolded it also folds
+// characters that fold to several, so "Straße" and "STRASSE" are one word.
+QString caseFolded(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    utf8proc_uint8_t *folded = nullptr;
+    const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t *>(utf8.constData()),
+                                                 utf8.size(), &folded, UTF8PROC_CASEFOLD);
+    if (length < 0)
+        return text.toCaseFolded();
+    const QString result = QString::fromUtf8(reinterpret_cast<const char *>(folded), length);
+    std::free(folded);
+    return result;
+}
 
 // Case and diacritics folded away: case folding first (it may decompose, as
 // for U+0130), then canonical decomposition without the combining marks, so
 // "ё" and "е", "É" and "e" compare equal.
 QString foldedForSearch(const QString &text)
 {
-    const QString decomposed = text.toCaseFolded().normalized(QString::NormalizationForm_D);
+    const QString decomposed = caseFolded(text).normalized(QString::NormalizationForm_D);
     QString folded;
     folded.reserve(decomposed.size());
     for (char32_t codePoint : decomposed.toUcs4()) {
@@ -39,7 +58,7 @@ QString VocabularyEntry::normalized(const QString &text)
     }
     if (!piece.isEmpty())
         pieces.append(piece);
-    return pieces.join(QLatin1Char(' ')).toCaseFolded();
+    return caseFolded(pieces.join(QLatin1Char(' ')));
 }
 
 bool VocabularyEntry::matches(const QString &query) const

@@ -31,6 +31,8 @@ TEST(VocabularyEntry, Normalized)
         {"take\u2003\u2028off", "take off"},    // em space, line separator
         {"cafe\u0301", "caf\u00E9"},            // composed
         {"STRASSE", "strasse"},
+        {"Straße", "strasse"},                  // folds to several letters
+        {"\uFB01x", "fix"},                      // ligature fi
         {"Ёлка", "ёлка"},                       // folds case, keeps diacritics
         {"", ""},
         {" \n ", ""},
@@ -55,6 +57,7 @@ TEST(VocabularyEntry, KeysIdentifyTheSameExpressionInTheSameSentence)
         {"absent and empty context", makeEntry("run", nullptr), makeEntry("run", ""), true},
         {"absent and blank context", makeEntry("run", nullptr), makeEntry("run", " \t"), true},
         {"source language in another case", makeEntry("run", nullptr, "EN"), makeEntry("run", nullptr, "en"), true},
+        {"sharp s and its capital spelling", makeEntry("Straße", "Die Straße."), makeEntry("STRASSE", "die strasse."), true},
         {"different sentences", makeEntry("run", "I run."), makeEntry("run", "They run."), false},
         {"different target languages", makeEntry("run", nullptr, "en", AppLanguage::german),
          makeEntry("run", nullptr, "en", AppLanguage::french), false},
@@ -92,4 +95,5 @@ TEST(VocabularyEntry, SearchIgnoresCaseAndDiacritics)
     const VocabularyEntry bare = makeEntry("plain", nullptr);
     EXPECT_FALSE(bare.matches(QStringLiteral("x"))) << "absent context and meaning count as empty";
     EXPECT_TRUE(makeEntry("ёж", nullptr).matches(QStringLiteral("Еж")));
+    EXPECT_TRUE(makeEntry("Straße", nullptr).matches(QStringLiteral("STRASSE")));
 }
