@@ -130,6 +130,19 @@ TEST(VocabularyStore, WithoutAFileTheFirstSaveCreatesOwnerOnlyFoldersAndFile)
     EXPECT_EQ(reopened.entries().first().id, entry.id);
 }
 
+TEST(VocabularyStore, AFileReadableByOthersBecomesOwnerOnlyOnTheNextWrite)
+{
+    const StoreFolder folder;
+    folder.write(twoEntriesFile());
+    ASSERT_TRUE(QFile::setPermissions(folder.file(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                         | QFile::ReadOther));
+    VocabularyStore store(folder.file());
+    store.save(newEntry("new", "новый"));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder.file()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
 TEST(VocabularyStore, RoundTripKeepsTheFileByteForByte)
 {
     const StoreFolder folder;
