@@ -24,6 +24,7 @@ const std::map<std::string, Subcommand> &subcommands()
         {"tokenize", {tokenizeCommand, {}}},
         {"detokenize", {detokenizeCommand, {}}},
         {"logits", {logitsCommand, {}}},
+        {"generate", {generateCommand, {"--json"}}},
     };
     return table;
 }
@@ -31,7 +32,9 @@ const std::map<std::string, Subcommand> &subcommands()
 constexpr const char *usage = "usage:\n"
                               "  velmora-llm tokenize --model DIR TEXT\n"
                               "  velmora-llm detokenize --model DIR IDS\n"
-                              "  velmora-llm logits --model DIR --tokens IDS [--threads N] [--kernel NAME]\n";
+                              "  velmora-llm logits --model DIR --tokens IDS [--threads N] [--kernel NAME]\n"
+                              "  velmora-llm generate --model DIR --system S --user U --max-tokens N [--json]\n"
+                              "                       [--threads N] [--kernel NAME]\n";
 
 } // namespace
 

@@ -1,0 +1,81 @@
+#include "llm/Model.h"
+
+#include "llm/Error.h"
+#include "llm/StreamingDecoder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace llm {
+
+namespace {
+
+// eos_token of tokenizer_config.json: a token's text, or an object whose
+// "content" is.
+std::optional<std::string> tokenizerConfigEndOfSequence(const std::filesystem::path &file)
+{
+    if (!std::filesystem::exists(file))
+        return std::nullopt;
+    std::ifstream in(file);
+    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    if (json.is_discarded() || !json.is_object() || !json.contains("eos_token"))
+        return std::nullopt;
+    const auto &eos = json["eos_token"];
+    if (eos.is_string())
+        return eos.get<std::string>();
+    if (eos.is_object() && eos.contains("content") && eos["content"].is_string())
+        return eos["content"].get<std::string>();
+    return std::nullopt;
+}
+
+} // namespace
+
+Model::Model(Tokenizer tokenizer, ChatTemplate chatTemplate, std::unique_ptr<TokenGenerator> generator)
+    : tokenizer_(std::move(tokenizer)), chatTemplate_(std::move(chatTemplate)), generator_(std::move(generator)),
+      endOfSequenceIds_(generator_->endOfSequenceIds())
+{
+}
+
+std::unique_ptr<Model> Model::load(const std::filesystem::path &directory, const LoadOptions &options)
+{
+    auto tokenizer = Tokenizer::fromFile(directory / "tokenizer.json");
+    auto chatTemplate = ChatTemplate::fromModelDirectory(directory);
+    auto generator = TokenGenerator::load(directory, options);
+    std::unique_ptr<Model> model(new Model(std::move(tokenizer), std::move(chatTemplate), std::move(generator)));
+    if (model->endOfSequenceIds_.empty())
+        if (const auto eos = tokenizerConfigEndOfSequence(directory / "tokenizer_config.json"))
+            if (const auto id = model->tokenizer_.tokenId(*eos))
+                model->endOfSequenceIds_.push_back(*id);
+    return model;
+}
+
+std::vector<int32_t> Model::promptTokens(std::string_view system, std::string_view user) const
+{
+    return tokenizer_.encode(chatTemplate_.render(system, user));
+}
+
+CompletionRecord Model::generate(std::string_view system, std::string_view user, int maxTokens,
+                                 const std::function<void(std::string_view)> &onText, const std::atomic<bool> &stop)
+{
+    return generateTokens(promptTokens(system, user), maxTokens, [](int32_t) {}, onText, stop);
+}
+
+CompletionRecord Model::generateTokens(std::span<const int32_t> prompt, int maxTokens,
+                                       const std::function<void(int32_t)> &onToken,
+                                       const std::function<void(std::string_view)> &onText,
+                                       const std::atomic<bool> &stop)
+{
+    StreamingDecoder decoder(tokenizer_);
+    const CompletionRecord record = generator_->generate(prompt, maxTokens, endOfSequenceIds_, [&](int32_t id) {
+        onToken(id);
+        if (const std::string text = decoder.push(id); !text.empty())
+            onText(text);
+    }, stop);
+    // An unfinished character at the very end still reaches the caller.
+    if (const std::string rest = decoder.finish(); !rest.empty())
+        onText(rest);
+    return record;
+}
+
+} // namespace llm

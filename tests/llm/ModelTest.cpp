@@ -1,0 +1,94 @@
+// The text side of generation on a small random model with the real Qwen3
+// tokenizer and chat template (written by make-synthetic-model).
+#include "ReferenceModel.h"
+
+#include "llm/Error.h"
+#include "llm/Model.h"
+#include "llm/Utf8.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+class ModelTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        directory = new TemporaryDirectory;
+        const std::string command = std::string("'" VELMORA_MAKE_SYNTHETIC_MODEL "' '") + directory->path().string() +
+                                    "' --layers 2 --hidden 128 --intermediate 256 --heads 4 --kv-heads 2 "
+                                    "--head-dim 32 >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "needs VELMORA_TEST_DATA (scripts/fetch-test-data)";
+    }
+    static void TearDownTestSuite() { delete directory; }
+
+    static inline TemporaryDirectory *directory = nullptr;
+    const std::atomic<bool> noStop{false};
+};
+
+TEST_F(ModelTest, GeneratesFromTheRenderedChatAndStreamsCompleteText)
+{
+    auto model = llm::Model::load(directory->path(), {.threads = 2, .kernel = {}});
+    EXPECT_EQ(model->endOfSequenceIds(), (std::vector<int32_t>{151645, 151643}));
+
+    const auto prompt = model->promptTokens("You translate.", "Grüße, 世界!");
+    const auto imStart = model->tokenizer().tokenId("<|im_start|>");
+    ASSERT_TRUE(imStart.has_value());
+    EXPECT_EQ(prompt.front(), *imStart);
+    EXPECT_EQ(model->tokenizer().decode(prompt),
+              "<|im_start|>system\nYou translate.<|im_end|>\n<|im_start|>user\nGrüße, 世界!<|im_end|>\n"
+              "<|im_start|>assistant\n");
+
+    std::vector<std::string> chunks;
+    const auto record = model->generate("You translate.", "Grüße, 世界!", 12,
+                                        [&](std::string_view text) { chunks.emplace_back(text); }, noStop);
+    EXPECT_EQ(record.promptTokens, int(prompt.size()));
+    EXPECT_GT(record.generatedTokens, 0);
+    EXPECT_LE(record.generatedTokens, 12);
+    std::string text;
+    for (const auto &chunk : chunks) {
+        EXPECT_FALSE(chunk.empty());
+        EXPECT_EQ(llm::utf8::firstInvalidByte(chunk), std::string_view::npos) << chunk;
+        text += chunk;
+    }
+
+    // The same generation on ids gives the same tokens, and their text.
+    std::vector<int32_t> ids;
+    std::string streamed;
+    model->generateTokens(prompt, 12, [&](int32_t id) { ids.push_back(id); },
+                          [&](std::string_view chunk) { streamed += chunk; }, noStop);
+    EXPECT_EQ(streamed, text);
+    const std::string decoded = model->tokenizer().decode(ids);
+    if (llm::utf8::firstInvalidByte(decoded) == std::string::npos) {
+        EXPECT_EQ(text, decoded);
+    }
+    EXPECT_EQ(model->logits(prompt).size(), 151936u);
+
+    const std::atomic<bool> stop{true};
+    chunks.clear();
+    const auto cancelled = model->generate("s", "u", 12, [&](std::string_view t) { chunks.emplace_back(t); }, stop);
+    EXPECT_EQ(cancelled.stopReason, llm::StopReason::cancelled);
+    EXPECT_EQ(cancelled.generatedTokens, 0);
+    EXPECT_TRUE(chunks.empty());
+}
+
+TEST_F(ModelTest, EndOfSequenceFallsBackToTheTokenizerConfig)
+{
+    TemporaryDirectory copy;
+    std::filesystem::copy(directory->path(), copy.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(copy.path() / "generation_config.json");
+    auto config = nlohmann::json::parse(std::ifstream(copy.path() / "config.json"));
+    config.erase("eos_token_id");
+    std::ofstream(copy.path() / "config.json") << config.dump();
+    auto model = llm::Model::load(copy.path(), {.threads = 1, .kernel = {}});
+    EXPECT_EQ(model->endOfSequenceIds(), std::vector<int32_t>{*model->tokenizer().tokenId("<|im_end|>")});
+
+    std::filesystem::remove(copy.path() / "tokenizer.json");
+    EXPECT_THROW(llm::Model::load(copy.path()), llm::Error);
+}
+
+} // namespace
