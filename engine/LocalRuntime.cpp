@@ -1,5 +1,6 @@
 #include "LocalRuntime.h"
 
+#include "engine/LlmLanguageModel.h"
 #include "engine/TranslationPrompt.h"
 #include "platform/Cancellation.h"
 #include "platform/Completion.h"
@@ -87,6 +88,8 @@ int LocalRuntime::translationBudget(const QString &text)
     const qint64 bytes = text.toUtf8().size();
     return int(std::clamp<qint64>(2 * bytes, 128, 4096));
 }
+
+LocalRuntime::LocalRuntime() : LocalRuntime(LlmLanguageModel::load) {}
 
 LocalRuntime::LocalRuntime(LanguageModelLoader loader) : m_loader(std::move(loader)) {}
 

@@ -33,6 +33,8 @@ struct QualityRecord {
 // reaches the model before its next token.
 class LocalRuntime {
 public:
+    // A runtime without a model, loading through llm/.
+    LocalRuntime();
     // A runtime without a model; `loader` reads a model directory.
     explicit LocalRuntime(LanguageModelLoader loader);
     ~LocalRuntime();

@@ -1,0 +1,27 @@
+#include "QualitySelfCheck.h"
+
+#include "engine/LocalRuntime.h"
+#include "model/ActiveModel.h"
+#include "platform/JsonReport.h"
+#include "state/VelmoraError.h"
+
+#include <QJsonArray>
+
+QCoro::Task<int> runQualitySelfCheck()
+{
+    QByteArray report;
+    try {
+        LocalRuntime runtime;
+        co_await runtime.load(ActiveModel::current().directory);
+        const std::vector<QualityRecord> records = co_await runtime.qualityTest();
+        QJsonArray array;
+        for (const QualityRecord &record : records)
+            array.append(record.toJson());
+        report = JsonReport::serialize(array);
+    } catch (...) {
+        JsonReport::writeToStandardError(defaultTextOfError(std::current_exception()));
+        co_return 1;
+    }
+    JsonReport::writeToStandardOutput(report);
+    co_return 0;
+}

@@ -1,0 +1,13 @@
+#include "SelfCheckDispatch.h"
+
+#include "app/QualitySelfCheck.h"
+
+std::optional<SelfCheck> selfCheckFor(const QStringList &arguments)
+{
+    const auto given = [&arguments](const char *flag) {
+        return arguments.contains(QLatin1String(flag), Qt::CaseSensitive);
+    };
+    if (given("--quality-test"))
+        return SelfCheck(runQualitySelfCheck);
+    return std::nullopt;
+}

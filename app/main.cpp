@@ -1,0 +1,18 @@
+#include "app/SelfCheckDispatch.h"
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    if (std::optional<SelfCheck> check = selfCheckFor(arguments))
+        return runSelfCheck(argc, argv, std::move(*check));
+
+    std::fputs("velmora: the desktop application is not available in this build; "
+               "run a self-check such as --quality-test\n",
+               stderr);
+    return 2;
+}

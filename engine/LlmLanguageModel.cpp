@@ -1,0 +1,36 @@
+#include "LlmLanguageModel.h"
+
+#include "llm/Model.h"
+
+namespace {
+
+LanguageModel::StopReason stopReasonOf(llm::StopReason reason)
+{
+    switch (reason) {
+    case llm::StopReason::endOfSequence: return LanguageModel::StopReason::endOfSequence;
+    case llm::StopReason::maxTokens: return LanguageModel::StopReason::maxTokens;
+    case llm::StopReason::cancelled: return LanguageModel::StopReason::cancelled;
+    }
+    return LanguageModel::StopReason::endOfSequence;
+}
+
+} // namespace
+
+std::shared_ptr<LanguageModel> LlmLanguageModel::load(const std::filesystem::path &directory)
+{
+    return std::make_shared<LlmLanguageModel>(llm::Model::load(directory));
+}
+
+LlmLanguageModel::LlmLanguageModel(std::unique_ptr<llm::Model> model) : m_model(std::move(model)) {}
+
+LlmLanguageModel::~LlmLanguageModel() = default;
+
+LanguageModel::CompletionRecord LlmLanguageModel::generate(const std::string &system, const std::string &user,
+                                                           int maxTokens,
+                                                           const std::function<void(std::string_view)> &onText,
+                                                           const std::atomic<bool> &stop)
+{
+    const llm::CompletionRecord record = m_model->generate(system, user, maxTokens, onText, stop);
+    return CompletionRecord{record.promptTokens, record.generatedTokens, record.promptSeconds,
+                            record.generationSeconds, stopReasonOf(record.stopReason)};
+}

@@ -1,0 +1,141 @@
+#include "tests/engine/OneWordModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProcessResult {
+    int status = -1;
+    QByteArray output;
+    QByteArray error;
+};
+
+// Runs the velmora program with its data and config folders in a fresh
+// temporary home.
+class VelmoraProcess : public testing::Test {
+protected:
+    QTemporaryDir home;
+
+    QString dataHome() const { return home.filePath(QStringLiteral("data")); }
+    QString modelFolder() const { return dataHome() + QStringLiteral("/Velmora/Models/Qwen3-4B-Instruct-2507-4bit"); }
+
+    ProcessResult run(const QStringList &arguments, const QString &manifest = {}) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("TMPDIR"), home.path());
+        if (manifest.isEmpty())
+            environment.remove(QStringLiteral("VELMORA_MODEL_MANIFEST"));
+        else
+            environment.insert(QStringLiteral("VELMORA_MODEL_MANIFEST"), manifest);
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
+        EXPECT_TRUE(process.waitForFinished(120000)) << "velmora did not end";
+        ProcessResult result;
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.output = process.readAllStandardOutput();
+        result.error = process.readAllStandardError();
+        return result;
+    }
+};
+
+TEST_F(VelmoraProcess, WithoutAnExactSelfCheckFlagTheNormalLaunchRuns)
+{
+    const QStringList cases[] = {
+        {},
+        {QStringLiteral("--quality-test=1")},
+        {QStringLiteral("--QUALITY-TEST")},
+        {QStringLiteral("--Quality-Test")},
+        {QStringLiteral("--quality-tes")},
+        {QStringLiteral("--quality-test ")},
+        {QStringLiteral("quality-test")},
+        {QStringLiteral("--preview"), QStringLiteral("--expanded")},
+    };
+    for (const QStringList &arguments : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ProcessResult result = run(arguments);
+        EXPECT_EQ(result.status, 2) << "the desktop application is not part of this build";
+        EXPECT_TRUE(result.output.isEmpty());
+        EXPECT_EQ(result.error.count('\n'), 1) << result.error.toStdString();
+        EXPECT_TRUE(result.error.endsWith('\n'));
+    }
+}
+
+TEST_F(VelmoraProcess, QualityCheckWithAnEmptyModelFolderFailsAtLoading)
+{
+    ASSERT_TRUE(QDir().mkpath(modelFolder()));
+    const QStringList cases[] = {
+        {QStringLiteral("--quality-test")},
+        {QStringLiteral("--engine-smoke-test"), QStringLiteral("--quality-test")},
+        {QStringLiteral("--quality-test"), QStringLiteral("--examples-smoke-test"), QStringLiteral("--preview")},
+    };
+    for (const QStringList &arguments : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ProcessResult result = run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.output.isEmpty()) << result.output.toStdString();
+        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_FALSE(result.error.endsWith('\n')) << "no line feed after the error";
+        EXPECT_FALSE(result.error.contains("velmora[")) << "no log lines on standard error";
+        EXPECT_TRUE(result.error.contains(modelFolder().toUtf8())) << "names the file it misses";
+        EXPECT_TRUE(QDir(modelFolder()).isEmpty()) << "the quality check never downloads";
+    }
+}
+
+TEST_F(VelmoraProcess, QualityCheckWithAnUnreadableManifestPrintsTheEngineError)
+{
+    const ProcessResult result = run({QStringLiteral("--quality-test")}, home.filePath(QStringLiteral("missing.json")));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.isEmpty());
+    EXPECT_TRUE(result.error.startsWith("engine(\"VELMORA_MODEL_MANIFEST")) << result.error.toStdString();
+    EXPECT_TRUE(result.error.endsWith("\")")) << result.error.toStdString();
+}
+
+TEST_F(VelmoraProcess, QualityCheckPrintsFourteenTimedRecords)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(modelFolder()).path()));
+    ASSERT_TRUE(QFile::link(oneWordModelDirectory(), modelFolder()));
+    const ProcessResult result = run({QStringLiteral("--quality-test")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_TRUE(result.output.endsWith(']')) << "no trailing newline";
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(result.output, &parseError);
+    ASSERT_EQ(parseError.error, QJsonParseError::NoError) << result.output.toStdString();
+    const QJsonArray records = document.array();
+    ASSERT_EQ(records.size(), 14);
+    EXPECT_EQ(records.first().toObject().value(QStringLiteral("source")).toString(),
+              QString::fromUtf8("let’s call it a day"));
+    EXPECT_EQ(records.last().toObject().value(QStringLiteral("source")).toString(),
+              QString::fromUtf8("Спасибо за помощь. Я отвечу завтра."));
+    const QRegularExpression timeForm(QStringLiteral("^\\d+\\.\\d{3} seconds$"));
+    for (const QJsonValue &value : records) {
+        const QJsonObject record = value.toObject();
+        EXPECT_EQ(record.keys(), (QStringList{"source", "time", "translation"}));
+        EXPECT_EQ(record.value(QStringLiteral("translation")).toString(), QStringLiteral("Hello"));
+        EXPECT_TRUE(timeForm.match(record.value(QStringLiteral("time")).toString()).hasMatch());
+    }
+    const qsizetype source = result.output.indexOf("\"source\"");
+    EXPECT_TRUE(source < result.output.indexOf("\"time\"") &&
+                result.output.indexOf("\"time\"") < result.output.indexOf("\"translation\""))
+        << "keys sorted";
+    EXPECT_TRUE(result.output.contains("\n    ")) << "pretty-printed";
+}
+
+} // namespace

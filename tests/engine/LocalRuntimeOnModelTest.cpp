@@ -1,0 +1,77 @@
+#include "engine/LocalRuntime.h"
+#include "state/VelmoraError.h"
+#include "tests/AwaitBlocking.h"
+#include "tests/engine/OneWordModel.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// The runtime with the real inference code in llm/, on a model that answers
+// "Hello" to everything.
+class LocalRuntimeOnModel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        try {
+            model = oneWordModelDirectory();
+        } catch (const std::runtime_error &error) {
+            FAIL() << error.what();
+        }
+    }
+
+    QString model;
+};
+
+TEST_F(LocalRuntimeOnModel, QualityTestReturnsFourteenRecordsInOrder)
+{
+    LocalRuntime runtime;
+    awaitBlocking(runtime.load(model));
+    ASSERT_TRUE(runtime.hasModel());
+    const std::vector<QualityRecord> records = awaitBlocking(runtime.qualityTest());
+    ASSERT_EQ(records.size(), 14u);
+    EXPECT_EQ(records.front().source, QString::fromUtf8("let’s call it a day"));
+    EXPECT_EQ(records[10].source, QString::fromUtf8("Давай перенесём встречу на завтра."));
+    for (const QualityRecord &record : records)
+        EXPECT_EQ(record.translation, QStringLiteral("Hello")) << record.source.toStdString();
+}
+
+TEST_F(LocalRuntimeOnModel, ContextualWordGoesThroughTheParaphrase)
+{
+    LocalRuntime runtime;
+    awaitBlocking(runtime.load(model));
+    const TranslationResult result = awaitBlocking(
+        runtime.translate(QStringLiteral("bank"), AppLanguage::german, QStringLiteral("en"),
+                          QStringLiteral("They sat on the bank of the river.")));
+    EXPECT_EQ(result, (TranslationResult{QStringLiteral("Hello"), QStringLiteral("en")}));
+}
+
+TEST_F(LocalRuntimeOnModel, AnswerThatFillsTheBudgetIsTooLong)
+{
+    LocalRuntime runtime;
+    awaitBlocking(runtime.load(model));
+    // "Hello" and the end of the turn are two tokens.
+    EXPECT_EQ(awaitBlocking(runtime.generate(QStringLiteral("s"), QStringLiteral("u"), 1, true)),
+              QStringLiteral("Hello"));
+    try {
+        awaitBlocking(runtime.generate(QStringLiteral("s"), QStringLiteral("u"), 1, false));
+        ADD_FAILURE() << "no error";
+    } catch (const VelmoraError &error) {
+        EXPECT_EQ(error.description(),
+                  QString::fromUtf8("Фрагмент слишком длинный. Выдели предложение или абзац покороче."));
+    }
+}
+
+TEST_F(LocalRuntimeOnModel, FolderWithoutAModelLeavesTheRuntimeEmpty)
+{
+    QTemporaryDir empty;
+    LocalRuntime runtime;
+    EXPECT_ANY_THROW(awaitBlocking(runtime.load(empty.path())));
+    EXPECT_FALSE(runtime.hasModel());
+}
+
+} // namespace
