@@ -1,11 +1,12 @@
 # velmora_add_test(NAME <name> LABELS <label...> SOURCES <file...> LIBS <target...>
-#                  [MAIN gtest|qt|own] [TIMEOUT <seconds>])
+#                  [MAIN gtest|qt|own] [TIMEOUT <seconds>] [LAUNCHER <program>])
 # One GoogleTest executable whose cases CTest registers one by one, so a single
 # case runs with `ctest -R`. MAIN qt runs the cases inside a QCoreApplication
 # (needed for coroutines, timers and queued calls); MAIN own means the sources
-# bring their own main().
+# bring their own main(). LAUNCHER runs the executable through a program that
+# prepares its surroundings (the desktop tests' virtual desktop).
 function(velmora_add_test)
-  cmake_parse_arguments(ARG "" "NAME;TIMEOUT;MAIN" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT;MAIN;LAUNCHER" "LABELS;SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -21,7 +22,16 @@ function(velmora_add_test)
   elseif(ARG_MAIN STREQUAL "qt")
     target_link_libraries(${ARG_NAME} PRIVATE velmora_qt_test_main)
   endif()
-  gtest_discover_tests(${ARG_NAME}
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-    DISCOVERY_TIMEOUT 60)
+  if(ARG_LAUNCHER)
+    # Preparing the surroundings costs seconds (a whole desktop), so all
+    # cases of the executable share one run; a launcher that cannot prepare
+    # them makes the cases skip themselves with a message saying why.
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${ARG_NAME}>)
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+      SKIP_REGULAR_EXPRESSION "no test desktop:")
+  else()
+    gtest_discover_tests(${ARG_NAME}
+      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

@@ -1,0 +1,19 @@
+#include "tests/desktop/DesktopTest.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <memory>
+
+// Desktop cases run inside a full application on the virtual desktop; without
+// one, inside a core application so every case can report its skip.
+int main(int argc, char **argv)
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (DesktopTest::missingDesktop())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

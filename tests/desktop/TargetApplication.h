@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Clipboard.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+#include <ostream>
+
+// A real application on the test desktop (the GTK 3 or the Qt 6 target
+// window), driven through its standard input: it fills and focuses its
+// widgets and reports what it shows and what it sees on the clipboard.
+// Widgets: "entry", "password", "text" (multi-line), "readonly".
+class TargetApplication {
+public:
+    enum class Toolkit { gtk, qt };
+
+    // Starts the application and waits until its window is shown; a failure
+    // to start throws std::runtime_error.
+    explicit TargetApplication(Toolkit toolkit);
+    ~TargetApplication();
+
+    static const char *name(Toolkit toolkit) { return toolkit == Toolkit::gtk ? "GTK" : "Qt"; }
+
+    qint64 processId() const { return m_processId; }
+    // Fills the widget, focuses it and selects the first occurrence of
+    // `selected` (none: the caret at the end).
+    void show(const QString &widget, const QString &text, const QString &selected = {});
+    QString value(const QString &widget);
+    // The clipboard as this other client receives it, format by format.
+    ClipboardItem clipboard();
+    // Makes this application the clipboard's owner with these formats.
+    void setClipboard(const ClipboardItem &formats);
+
+private:
+    // Sends one command and runs the event loop until its answer arrives, so
+    // this process can serve clipboard requests meanwhile.
+    QJsonObject request(const QJsonObject &command);
+    QJsonObject readAnswer(int timeoutMs);
+
+    QProcess m_process;
+    QByteArray m_output;
+    qint64 m_processId = 0;
+};
+
+// Test names and messages show the toolkit's name.
+inline void PrintTo(TargetApplication::Toolkit toolkit, std::ostream *out)
+{
+    *out << TargetApplication::name(toolkit);
+}

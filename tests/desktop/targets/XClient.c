@@ -1,0 +1,88 @@
+/* Another X client for the desktop tests: it holds a key grab, as an
+ * application that owns a global shortcut would, or types a key combination
+ * through XTest, as the user would.
+ *   velmora-x-client grab <modifiers+letter>   prints "grabbed" or "refused",
+ *                                              keeps the grab until stdin ends
+ *   velmora-x-client type <modifiers+letter>   presses and releases it
+ * Modifiers: alt, ctrl, shift, joined with "+", e.g. "alt+shift+t". */
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static xcb_keycode_t keycode_of(xcb_connection_t *c, xcb_keysym_t keysym)
+{
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t *map =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), NULL);
+    xcb_keycode_t found = 0;
+    if (!map)
+        return 0;
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+    for (int key = 0; key < count && !found; ++key) {
+        if (syms[key * map->keysyms_per_keycode] == keysym)
+            found = (xcb_keycode_t)(setup->min_keycode + key);
+    }
+    free(map);
+    return found;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+        return 2;
+    xcb_connection_t *c = xcb_connect(NULL, NULL);
+    if (xcb_connection_has_error(c))
+        return 1;
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+
+    uint16_t modifiers = 0;
+    xcb_keycode_t modifier_keys[3];
+    int modifier_count = 0;
+    char spec[64];
+    strncpy(spec, argv[2], sizeof spec - 1);
+    spec[sizeof spec - 1] = 0;
+    char *letter = spec;
+    for (char *part = strtok(spec, "+"); part; part = strtok(NULL, "+")) {
+        if (!strcmp(part, "alt")) {
+            modifiers |= XCB_MOD_MASK_1;
+            modifier_keys[modifier_count++] = keycode_of(c, 0xffe9); /* Alt_L */
+        } else if (!strcmp(part, "ctrl")) {
+            modifiers |= XCB_MOD_MASK_CONTROL;
+            modifier_keys[modifier_count++] = keycode_of(c, 0xffe3); /* Control_L */
+        } else if (!strcmp(part, "shift")) {
+            modifiers |= XCB_MOD_MASK_SHIFT;
+            modifier_keys[modifier_count++] = keycode_of(c, 0xffe1); /* Shift_L */
+        } else {
+            letter = part;
+        }
+    }
+    const xcb_keycode_t key = keycode_of(c, (xcb_keysym_t)letter[0]);
+    if (!key)
+        return 1;
+
+    if (!strcmp(argv[1], "grab")) {
+        xcb_generic_error_t *error = xcb_request_check(
+            c, xcb_grab_key_checked(c, 1, root, modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        puts(error ? "refused" : "grabbed");
+        fflush(stdout);
+        free(error);
+        while (getchar() != EOF) {
+        }
+    } else if (!strcmp(argv[1], "type")) {
+        for (int i = 0; i < modifier_count; ++i)
+            xcb_test_fake_input(c, XCB_KEY_PRESS, modifier_keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (int i = modifier_count - 1; i >= 0; --i)
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, modifier_keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
+    } else {
+        return 2;
+    }
+    xcb_disconnect(c);
+    return 0;
+}
