@@ -79,6 +79,11 @@ QString TargetApplication::value(const QString &widget)
     return request({{"do", "value"}, {"widget", widget}}).value("value").toString();
 }
 
+void TargetApplication::setEditMenuEnabled(bool enabled)
+{
+    request({{"do", "editMenu"}, {"enabled", enabled}});
+}
+
 ClipboardItem TargetApplication::clipboard()
 {
     ClipboardItem formats;

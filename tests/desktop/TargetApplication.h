@@ -29,6 +29,8 @@ public:
     // `selected` (none: the caret at the end).
     void show(const QString &widget, const QString &text, const QString &selected = {});
     QString value(const QString &widget);
+    // Enables or disables the Copy and Paste items of the Edit menu.
+    void setEditMenuEnabled(bool enabled);
     // The clipboard as this other client receives it, format by format.
     ClipboardItem clipboard();
     // Makes this application the clipboard's owner with these formats.

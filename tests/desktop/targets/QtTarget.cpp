@@ -35,6 +35,7 @@ public:
         copy->setShortcut(QKeySequence::Copy);
         QAction *paste = edit->addAction("&Paste", this, [this] { invokeOnFocus("paste"); });
         paste->setShortcut(QKeySequence::Paste);
+        m_editActions = {copy, paste};
 
         auto *central = new QWidget(this);
         auto *layout = new QVBoxLayout(central);
@@ -118,6 +119,12 @@ private:
             }
             return {{"ok", true}};
         }
+        if (action == "editMenu") {
+            // Disabled actions leave Ctrl+C and Ctrl+V to the widgets' own bindings.
+            for (QAction *edit : m_editActions)
+                edit->setEnabled(command["enabled"].toBool());
+            return {{"ok", true}};
+        }
         if (action == "value" && widget) {
             if (auto *line = qobject_cast<QLineEdit *>(widget))
                 return {{"value", line->text()}};
@@ -148,6 +155,7 @@ private:
         return {{"error", "unknown command " + action}};
     }
 
+    QList<QAction *> m_editActions;
     std::map<QString, QWidget *> m_widgets;
     QSocketNotifier *m_input = nullptr;
     QByteArray m_pending;

@@ -4,7 +4,8 @@
  *   velmora-x-client grab <modifiers+letter>   prints "grabbed" or "refused",
  *                                              keeps the grab until stdin ends
  *   velmora-x-client type <modifiers+letter>   presses and releases it
- * Modifiers: alt, ctrl, shift, joined with "+", e.g. "alt+shift+t". */
+ * Modifiers: alt, ctrl, shift, joined with "+", e.g. "alt+shift+t"; "caps"
+ * and "num" type it with Caps Lock or Num Lock switched on meanwhile. */
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -30,6 +31,12 @@ static xcb_keycode_t keycode_of(xcb_connection_t *c, xcb_keysym_t keysym)
     return found;
 }
 
+static void tap(xcb_connection_t *c, xcb_keycode_t key)
+{
+    xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 3)
@@ -42,6 +49,8 @@ int main(int argc, char **argv)
     uint16_t modifiers = 0;
     xcb_keycode_t modifier_keys[3];
     int modifier_count = 0;
+    xcb_keycode_t lock_keys[2];
+    int lock_count = 0;
     char spec[64];
     strncpy(spec, argv[2], sizeof spec - 1);
     spec[sizeof spec - 1] = 0;
@@ -56,6 +65,10 @@ int main(int argc, char **argv)
         } else if (!strcmp(part, "shift")) {
             modifiers |= XCB_MOD_MASK_SHIFT;
             modifier_keys[modifier_count++] = keycode_of(c, 0xffe1); /* Shift_L */
+        } else if (!strcmp(part, "caps")) {
+            lock_keys[lock_count++] = keycode_of(c, 0xffe5); /* Caps_Lock */
+        } else if (!strcmp(part, "num")) {
+            lock_keys[lock_count++] = keycode_of(c, 0xff7f); /* Num_Lock */
         } else {
             letter = part;
         }
@@ -73,12 +86,16 @@ int main(int argc, char **argv)
         while (getchar() != EOF) {
         }
     } else if (!strcmp(argv[1], "type")) {
+        for (int i = 0; i < lock_count; ++i)
+            tap(c, lock_keys[i]);
         for (int i = 0; i < modifier_count; ++i)
             xcb_test_fake_input(c, XCB_KEY_PRESS, modifier_keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         for (int i = modifier_count - 1; i >= 0; --i)
             xcb_test_fake_input(c, XCB_KEY_RELEASE, modifier_keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (int i = 0; i < lock_count; ++i)
+            tap(c, lock_keys[i]);
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
     } else {
         return 2;

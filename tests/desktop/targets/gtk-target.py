@@ -29,11 +29,13 @@ class Target:
         edit = Gtk.MenuItem.new_with_mnemonic("_Edit")
         edit_menu = Gtk.Menu()
         edit_menu.set_accel_group(accelerators)
+        self.edit_items = []
         for label, key, signal in (("_Copy", "c", "copy-clipboard"), ("_Paste", "v", "paste-clipboard")):
             item = Gtk.MenuItem.new_with_mnemonic(label)
             item.add_accelerator("activate", accelerators, Gdk.keyval_from_name(key),
                                  Gdk.ModifierType.CONTROL_MASK, Gtk.AccelFlags.VISIBLE)
             item.connect("activate", self.edit_command, signal)
+            self.edit_items.append(item)
             edit_menu.append(item)
         edit.set_submenu(edit_menu)
         menu_bar.append(edit)
@@ -97,6 +99,12 @@ class Target:
             buffer = widget.get_buffer()
             buffer.set_text(text)
             buffer.select_range(buffer.get_iter_at_offset(start), buffer.get_iter_at_offset(end))
+        return {"ok": True}
+
+    def do_editMenu(self, command):
+        # Disabled items leave Ctrl+C and Ctrl+V to the widgets' own bindings.
+        for item in self.edit_items:
+            item.set_sensitive(command["enabled"])
         return {"ok": True}
 
     def do_value(self, command):
