@@ -32,8 +32,13 @@ AccessibilityElementPtr AtspiApplicationRoot::focusedElement()
     AccessiblePtr window = AtspiTree::activeWindow(m_root.get());
     if (!window)
         return nullptr;
-    AccessiblePtr found = AtspiTree::focusedDescendant(window.get(), QDeadlineTimer(walkBudgetMs));
-    return found ? std::make_shared<AtspiElement>(std::move(found)) : nullptr;
+    if (AccessiblePtr found = AtspiTree::focusedDescendant(window.get(), QDeadlineTimer(walkBudgetMs)))
+        return std::make_shared<AtspiElement>(std::move(found));
+    // GTK 3 drops the focused state of the field for good when one of its
+    // menu items is pressed through AT-SPI, although the field keeps the
+    // keyboard focus; no other element of the application has taken it.
+    AccessiblePtr last = m_focus.lastFocusedIn(m_processId);
+    return last ? std::make_shared<AtspiElement>(std::move(last)) : nullptr;
 }
 
 AccessibilityElementPtr AtspiApplicationRoot::focusedWindow()

@@ -202,14 +202,24 @@ std::optional<bool> AtspiElement::isEnabled() const
 
 bool AtspiElement::press()
 {
+    // Sent without waiting for the answer: a Paste item makes the target ask
+    // this process for the clipboard, which it could not serve while blocked
+    // in a synchronous call, so the press would time out and paste later.
+    const AtspiObject &object = accessible()->parent;
+    if (!object.app || !object.app->bus || !object.app->bus_name || !object.path)
+        return false;
     GObjectPtr<AtspiAction> action = GObjectPtr<AtspiAction>::adopt(atspi_accessible_get_action_iface(accessible()));
     if (!action)
         return false;
-    GError *error = nullptr;
-    const gboolean done = atspi_action_do_action(action.get(), 0, &error);
-    if (error) {
-        g_error_free(error);
+    DBusMessage *message =
+        dbus_message_new_method_call(object.app->bus_name, object.path, "org.a11y.atspi.Action", "DoAction");
+    if (!message)
         return false;
-    }
-    return done;
+    const dbus_int32_t index = 0;
+    dbus_message_append_args(message, DBUS_TYPE_INT32, &index, DBUS_TYPE_INVALID);
+    dbus_message_set_no_reply(message, TRUE);
+    const bool sent = dbus_connection_send(object.app->bus, message, nullptr);
+    dbus_connection_flush(object.app->bus);
+    dbus_message_unref(message);
+    return sent;
 }

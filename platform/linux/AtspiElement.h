@@ -23,6 +23,7 @@ public:
     std::optional<QRectF> boundsForRange(TextRange range) const override;
     std::optional<QString> keyBinding() const override;
     std::optional<bool> isEnabled() const override;
+    // True when the press was sent; the item acts on it asynchronously.
     bool press() override;
 
 private:

@@ -38,9 +38,31 @@ void AtspiFocusTracker::focusChanged(AtspiAccessible *source, bool gained)
     }
     // Our own elements are never queried: a call into this process from its
     // own main thread would block until the time-out.
-    if (AtspiTree::processId(source) == m_ownProcessId)
+    const std::optional<qint64> processId = AtspiTree::processId(source);
+    if (!processId || *processId == m_ownProcessId)
         return;
     m_focused = AccessiblePtr::share(source);
+    // Menus take the focus only while they are used (GTK gives it to the
+    // menu of a pressed item and never takes it back).
+    switch (AtspiTree::role(source)) {
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_MENU_BAR:
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_POPUP_MENU:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+        return;
+    default:
+        m_lastFocused[*processId] = m_focused;
+    }
+}
+
+AccessiblePtr AtspiFocusTracker::lastFocusedIn(qint64 processId) const
+{
+    const auto found = m_lastFocused.find(processId);
+    if (found == m_lastFocused.end() || !AtspiTree::hasState(found->second.get(), ATSPI_STATE_SHOWING))
+        return {};
+    return found->second;
 }
 
 AccessiblePtr AtspiFocusTracker::focused() const

@@ -115,9 +115,14 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray &eventType, void *mess
             continue;
         // Qt applications put their menu bar into keyboard mode when Alt is
         // pressed and released alone, which is what they see of Alt+key once
-        // the key went to us; another key while Alt is down cancels that.
-        if (grab.modifiers & XCB_MOD_MASK_1)
+        // the key went to us; another key while Alt is down is meant to
+        // cancel that. The press activated our grab of the whole keyboard,
+        // which would take that key too: it is given up first (the passive
+        // grab stays).
+        if (grab.modifiers & XCB_MOD_MASK_1) {
+            xcb_ungrab_keyboard(m_x11.connection(), XCB_CURRENT_TIME);
             m_keyboard.tapControl();
+        }
         // Answered from the event loop, outside the native event dispatch.
         QMetaObject::invokeMethod(
             &m_dispatch,

@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static xcb_keycode_t keycode_of(xcb_connection_t *c, xcb_keysym_t keysym)
 {
@@ -91,6 +92,9 @@ int main(int argc, char **argv)
         for (int i = 0; i < modifier_count; ++i)
             xcb_test_fake_input(c, XCB_KEY_PRESS, modifier_keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        /* Held about as long as a person holds a shortcut. */
+        xcb_flush(c);
+        usleep(80 * 1000);
         xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         for (int i = modifier_count - 1; i >= 0; --i)
             xcb_test_fake_input(c, XCB_KEY_RELEASE, modifier_keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);

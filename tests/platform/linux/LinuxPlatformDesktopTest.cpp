@@ -104,7 +104,8 @@ TEST_P(LinuxPlatformDesktopTest, PasswordAndReadOnlyFieldsAreRecognised)
 TEST_P(LinuxPlatformDesktopTest, EditMenuItemCopiesTheSelection)
 {
     target().show("entry", mixedText, mixedSelection);
-    ASSERT_TRUE(focusedIn("entry"));
+    const AccessibilityElementPtr field = focusedIn("entry");
+    ASSERT_TRUE(field);
     AccessibilityApplicationPtr application = platform().accessibility.application(target().processId());
     ASSERT_TRUE(application);
     AccessibilityElementPtr copy;
@@ -120,6 +121,12 @@ TEST_P(LinuxPlatformDesktopTest, EditMenuItemCopiesTheSelection)
     ASSERT_TRUE(copy->press());
     ASSERT_TRUE(clipboardChangedSince(before));
     EXPECT_EQ(platform().clipboard.plainText(), mixedSelection);
+    // The field keeps the focus, as far as the desktop can tell, after its
+    // application's menu was used.
+    const AccessibilityElementPtr after = platform().accessibility.focusedElement();
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->isSameElement(*field));
+    EXPECT_EQ(after->selectedText(), mixedSelection);
 }
 
 TEST_P(LinuxPlatformDesktopTest, SyntheticKeysCopyAndPaste)

@@ -1,0 +1,213 @@
+#include "selection/SelectionService.h"
+
+#include "platform/Log.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "shortcuts/Hotkeys.h"
+#include "state/VelmoraError.h"
+#include "tests/AwaitBlocking.h"
+#include "tests/desktop/DesktopTest.h"
+#include "tests/desktop/OtherXClient.h"
+#include "tests/desktop/TargetApplication.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Toolkit = TargetApplication::Toolkit;
+
+// The user's own clipboard before a read: rich text and a private format.
+const ClipboardItem usersClipboard{
+    {"text/html", QByteArray("<p>Owner's <i>rich</i> text</p>")},
+    {"application/x-velmora-test", QByteArray("\x00\x7F\xFEprivate", 10)},
+    {"text/plain;charset=utf-8", QByteArray("Owner's rich text")},
+};
+
+// A started read, as the translation workflow starts it from the hot key.
+QCoro::Task<> readInto(SelectionService &service, std::optional<QString> &text)
+{
+    try {
+        text = (co_await service.read(std::nullopt, {})).text;
+    } catch (const VelmoraError &error) {
+        text = "failed: " + error.description();
+    }
+}
+
+// SelectionService on the real X11 back end, reading from and pasting into
+// real GTK 3 and Qt 6 windows.
+class SelectionServiceDesktopTest : public DesktopTest, public testing::WithParamInterface<Toolkit> {
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_backEnd = std::make_unique<LinuxPlatform>();
+        service = std::make_unique<SelectionService>(m_backEnd->platform());
+        // Another application owns the user's clipboard, as it usually does.
+        m_clipboardOwner = std::make_unique<TargetApplication>(Toolkit::qt);
+        m_clipboardOwner->setClipboard(usersClipboard);
+        m_target = std::make_unique<TargetApplication>(GetParam());
+        ASSERT_TRUE(waitUntil([&] {
+            const auto front = m_backEnd->platform().workspace.frontmostApplication();
+            return front && front->processId == m_target->processId();
+        })) << "the target never became the active window";
+    }
+
+    TargetApplication &target() { return *m_target; }
+    Platform platform() { return m_backEnd->platform(); }
+
+    // Shows the text with the selection and waits until the desktop's focus
+    // is in the field, as it is by the time a user presses the shortcut.
+    void showSelected(const QString &widget, const QString &text, const QString &selected)
+    {
+        target().show(widget, text, selected);
+        ASSERT_TRUE(waitUntil([&] {
+            const AccessibilityElementPtr focused = platform().accessibility.focusedElement();
+            return focused && focused->processId() == target().processId() &&
+                   (widget == "password" || focused->value() == text);
+        }));
+    }
+
+    SelectedText read() { return awaitBlocking(service->read(std::nullopt, {})); }
+
+    VelmoraError::Kind failureOf(const std::function<void()> &action)
+    {
+        try {
+            action();
+        } catch (const VelmoraError &error) {
+            return error.kind();
+        }
+        ADD_FAILURE() << "no VelmoraError";
+        return VelmoraError::Kind::engine;
+    }
+
+    // The clipboard as the target sees it holds exactly the user's formats.
+    void expectUsersClipboard()
+    {
+        const ClipboardItem seen = target().clipboard();
+        for (const auto &[format, bytes] : usersClipboard) {
+            ASSERT_TRUE(seen.count(format)) << format.toStdString();
+            EXPECT_EQ(seen.at(format), bytes) << format.toStdString();
+        }
+        EXPECT_FALSE(seen.count(ClipboardFormat::marker));
+    }
+
+    std::unique_ptr<SelectionService> service;
+
+private:
+    std::unique_ptr<LinuxPlatform> m_backEnd;
+    std::unique_ptr<TargetApplication> m_clipboardOwner;
+    std::unique_ptr<TargetApplication> m_target;
+};
+
+TEST_P(SelectionServiceDesktopTest, ReadsTheSelectionWithRangeAnchorAndContext)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        QString selected;
+        QString context;
+    };
+    const Case cases[] = {
+        {"Latin", "It rains. The quick brown fox jumps over the dog. Fine.", "brown fox",
+         "The quick brown fox jumps over the dog."},
+        {"Cyrillic", "Идёт дождь. Быстрая бурая лиса прыгает через пса. Хорошо.", "бурая лиса",
+         "Быстрая бурая лиса прыгает через пса."},
+        {"emoji", "Start \U0001F600 here. Smile \U0001F600 wide now! End \U0001F44D.", "\U0001F600 wide",
+         "Smile \U0001F600 wide now!"},
+    };
+    for (bool menu : {true, false}) {
+        target().setEditMenuEnabled(menu);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (menu ? " through the menu" : " through Ctrl+C"));
+            showSelected("text", c.text, c.selected);
+            LogCapture log;
+            const SelectedText selection = read();
+            EXPECT_EQ(selection.text, c.selected);
+            EXPECT_EQ(selection.application.processId, target().processId());
+            ASSERT_TRUE(selection.element);
+            EXPECT_TRUE(selection.window);
+            EXPECT_EQ(selection.range, (TextRange{c.text.indexOf(c.selected), c.selected.size()}));
+            EXPECT_EQ(selection.originalValue, c.text);
+            ASSERT_TRUE(selection.anchor);
+            EXPECT_GT(selection.anchor->width(), 0);
+            EXPECT_EQ(selection.context, c.context);
+            const QString route = menu ? "selection_copied route=menu" : "selection_copied route=keyboard";
+            const auto messages = log.messages();
+            EXPECT_NE(std::find(messages.begin(), messages.end(), route), messages.end());
+            expectUsersClipboard();
+        }
+    }
+}
+
+TEST_P(SelectionServiceDesktopTest, PasswordFieldIsRefusedWithoutTouchingTheClipboard)
+{
+    showSelected("password", "hunter2 secret", "secret");
+    const quint64 before = platform().clipboard.changeCount();
+    EXPECT_EQ(failureOf([&] { read(); }), VelmoraError::Kind::secureField);
+    EXPECT_EQ(platform().clipboard.changeCount(), before);
+    expectUsersClipboard();
+}
+
+TEST_P(SelectionServiceDesktopTest, ReplacesTheSelectionAndVerifiesThePaste)
+{
+    for (const char *widget : {"entry", "text"}) {
+        SCOPED_TRACE(widget);
+        showSelected(widget, "Say hello to the world.", "hello");
+        const SelectedText selection = read();
+        LogCapture log;
+        awaitBlocking(service->replace(selection, QStringLiteral("привет \U0001F600"), {}));
+        EXPECT_EQ(target().value(widget), QStringLiteral("Say привет \U0001F600 to the world."));
+        const auto messages = log.messages();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), "paste_finished verified_value=true"), messages.end());
+        awaitBlocking(service->finishClipboardCleanup());
+        expectUsersClipboard();
+    }
+}
+
+TEST_P(SelectionServiceDesktopTest, ReadOnlyViewIsNotEditable)
+{
+    showSelected("readonly", "Nothing here can change.", "can change");
+    const SelectedText selection = read();
+    EXPECT_EQ(selection.text, "can change");
+    EXPECT_EQ(failureOf([&] { awaitBlocking(service->replace(selection, "may change", {})); }),
+              VelmoraError::Kind::notEditable);
+    EXPECT_EQ(target().value("readonly"), "Nothing here can change.");
+    expectUsersClipboard();
+}
+
+TEST_P(SelectionServiceDesktopTest, HotkeyPressReadsTheSelection)
+{
+    struct Case {
+        ShortcutStyle style;
+        const char *combination;
+    };
+    std::vector<Case> cases{{ShortcutStyle::controlOption, "ctrl+alt+t"}};
+    // Qt applications still see Alt+T as Alt pressed and released alone and
+    // put their menu bar into keyboard mode, which swallows the copy.
+    if (GetParam() == Toolkit::gtk)
+        cases.push_back({ShortcutStyle::option, "alt+t"});
+    Hotkeys hotkeys(platform().hotkeys);
+    std::optional<QString> readText;
+    std::optional<QCoro::Task<>> reading;
+    hotkeys.onRead = [&] { reading.emplace(readInto(*service, readText)); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.combination);
+        showSelected("entry", "Press the key to read this.", "read this");
+        ASSERT_TRUE(hotkeys.registerStyle(c.style));
+        readText.reset();
+        OtherXClient::type(c.combination);
+        ASSERT_TRUE(waitUntil([&] { return readText.has_value(); }, 5000));
+        EXPECT_EQ(readText, "read this");
+    }
+    hotkeys.shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, SelectionServiceDesktopTest, testing::Values(Toolkit::gtk, Toolkit::qt),
+                         [](const testing::TestParamInfo<Toolkit> &info) {
+                             return std::string(TargetApplication::name(info.param));
+                         });
+
+} // namespace
