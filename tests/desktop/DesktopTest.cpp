@@ -1,5 +1,7 @@
 #include "tests/desktop/DesktopTest.h"
 
+#include "platform/linux/LinuxPlatform.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -14,10 +16,40 @@ std::optional<QString> DesktopTest::missingDesktop()
     return std::nullopt;
 }
 
+DesktopTest::DesktopTest() = default;
+DesktopTest::~DesktopTest() = default;
+
 void DesktopTest::SetUp()
 {
     if (const auto reason = missingDesktop())
         GTEST_SKIP() << reason->toStdString();
+    m_backEnd = std::make_unique<LinuxPlatform>();
+}
+
+Platform DesktopTest::platform()
+{
+    return m_backEnd->platform();
+}
+
+bool DesktopTest::waitUntilFrontmost(qint64 processId)
+{
+    Workspace &workspace = platform().workspace;
+    QDeadlineTimer nextRequest(0);
+    return waitUntil(
+        [&] {
+            const auto front = workspace.frontmostApplication();
+            if (front && front->processId == processId)
+                return true;
+            // A window manager may keep a new window from taking the focus
+            // from a busy older one; a request on the user's behalf wins.
+            if (nextRequest.hasExpired()) {
+                if (const auto application = workspace.runningApplication(processId))
+                    workspace.activate(*application);
+                nextRequest.setRemainingTime(500);
+            }
+            return false;
+        },
+        10000);
 }
 
 bool DesktopTest::waitUntil(const std::function<bool()> &condition, int timeoutMs)

@@ -2,21 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Platform.h"
+
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-// Base of the test cases that need the virtual desktop of with-test-desktop.
-// They are skipped, with the reason, where it could not start.
+class LinuxPlatform;
+
+// Base of the test cases that need the virtual desktop of with-test-desktop,
+// with the real X11 back end on it. They are skipped, with the reason, where
+// the desktop could not start.
 class DesktopTest : public testing::Test {
 public:
+    DesktopTest();
+    ~DesktopTest() override;
+
     // Why there is no desktop to test on; none when there is one.
     static std::optional<QString> missingDesktop();
 
 protected:
     void SetUp() override;
 
-    // Runs the event loop until `condition` holds or `timeoutMs` passed.
-    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 3000);
+    Platform platform();
+    // Waits until the process owns the active window, asking the window
+    // manager for it if need be.
+    bool waitUntilFrontmost(qint64 processId);
+
+    // Runs the event loop until `condition` holds or `timeoutMs` passed; the
+    // default is generous because a loaded machine makes windows slow.
+    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+
+private:
+    std::unique_ptr<LinuxPlatform> m_backEnd;
 };

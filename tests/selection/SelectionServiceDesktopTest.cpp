@@ -1,7 +1,6 @@
 #include "selection/SelectionService.h"
 
 #include "platform/Log.h"
-#include "platform/linux/LinuxPlatform.h"
 #include "shortcuts/Hotkeys.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
@@ -43,20 +42,15 @@ protected:
         DesktopTest::SetUp();
         if (IsSkipped())
             return;
-        m_backEnd = std::make_unique<LinuxPlatform>();
-        service = std::make_unique<SelectionService>(m_backEnd->platform());
+        service = std::make_unique<SelectionService>(platform());
         // Another application owns the user's clipboard, as it usually does.
         m_clipboardOwner = std::make_unique<TargetApplication>(Toolkit::qt);
         m_clipboardOwner->setClipboard(usersClipboard);
         m_target = std::make_unique<TargetApplication>(GetParam());
-        ASSERT_TRUE(waitUntil([&] {
-            const auto front = m_backEnd->platform().workspace.frontmostApplication();
-            return front && front->processId == m_target->processId();
-        })) << "the target never became the active window";
+        ASSERT_TRUE(waitUntilFrontmost(m_target->processId())) << "the target never became the active window";
     }
 
     TargetApplication &target() { return *m_target; }
-    Platform platform() { return m_backEnd->platform(); }
 
     // Shows the text with the selection and waits until the desktop's focus
     // is in the field, as it is by the time a user presses the shortcut.
@@ -97,7 +91,6 @@ protected:
     std::unique_ptr<SelectionService> service;
 
 private:
-    std::unique_ptr<LinuxPlatform> m_backEnd;
     std::unique_ptr<TargetApplication> m_clipboardOwner;
     std::unique_ptr<TargetApplication> m_target;
 };
@@ -199,7 +192,7 @@ TEST_P(SelectionServiceDesktopTest, HotkeyPressReadsTheSelection)
         ASSERT_TRUE(hotkeys.registerStyle(c.style));
         readText.reset();
         OtherXClient::type(c.combination);
-        ASSERT_TRUE(waitUntil([&] { return readText.has_value(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return readText.has_value(); }));
         EXPECT_EQ(readText, "read this");
     }
     hotkeys.shutdown();

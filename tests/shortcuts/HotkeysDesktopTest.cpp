@@ -1,6 +1,5 @@
 #include "shortcuts/Hotkeys.h"
 
-#include "platform/linux/LinuxPlatform.h"
 #include "tests/desktop/DesktopTest.h"
 #include "tests/desktop/OtherXClient.h"
 
@@ -17,8 +16,7 @@ protected:
         DesktopTest::SetUp();
         if (IsSkipped())
             return;
-        m_backEnd = std::make_unique<LinuxPlatform>();
-        hotkeys = std::make_unique<Hotkeys>(m_backEnd->platform().hotkeys);
+        hotkeys = std::make_unique<Hotkeys>(platform().hotkeys);
         hotkeys->onRead = [this] { pressed.push_back("read"); };
         hotkeys->onReplace = [this] { pressed.push_back("replace"); };
         hotkeys->onProofread = [this] { pressed.push_back("proofread"); };
@@ -31,10 +29,9 @@ protected:
     {
         pressed.clear();
         OtherXClient::type(combination);
-        return waitUntil([&] { return !pressed.empty(); }, 2000) && pressed == std::vector<QString>{action};
+        return waitUntil([&] { return !pressed.empty(); }, 5000) && pressed == std::vector<QString>{action};
     }
 
-    std::unique_ptr<LinuxPlatform> m_backEnd;
     std::unique_ptr<Hotkeys> hotkeys;
     std::vector<QString> pressed;
 };

@@ -1,5 +1,3 @@
-#include "platform/linux/LinuxPlatform.h"
-
 #include "tests/desktop/DesktopTest.h"
 #include "tests/desktop/TargetApplication.h"
 
@@ -21,15 +19,10 @@ protected:
         DesktopTest::SetUp();
         if (IsSkipped())
             return;
-        m_backEnd = std::make_unique<LinuxPlatform>();
         m_target = std::make_unique<TargetApplication>(GetParam());
-        ASSERT_TRUE(waitUntil([&] {
-            const auto front = platform().workspace.frontmostApplication();
-            return front && front->processId == m_target->processId();
-        })) << "the target never became the active window";
+        ASSERT_TRUE(waitUntilFrontmost(m_target->processId())) << "the target never became the active window";
     }
 
-    Platform platform() { return m_backEnd->platform(); }
     TargetApplication &target() { return *m_target; }
 
     // The focused element once it is the target's.
@@ -47,11 +40,10 @@ protected:
     // Waits for the clipboard to change after `count`.
     bool clipboardChangedSince(quint64 count)
     {
-        return waitUntil([&] { return platform().clipboard.changeCount() != count; }, 1500);
+        return waitUntil([&] { return platform().clipboard.changeCount() != count; }, 5000);
     }
 
 private:
-    std::unique_ptr<LinuxPlatform> m_backEnd;
     std::unique_ptr<TargetApplication> m_target;
 };
 

@@ -1,0 +1,111 @@
+// Time from a hot-key press to SelectionService::read returning, on the
+// virtual test desktop against the GTK 3 and Qt 6 target windows. Run it
+// there: tests/desktop/with-test-desktop build/…/velmora-bench
+//   --benchmark_filter=HotkeyToRead
+#include "platform/linux/LinuxPlatform.h"
+#include "selection/SelectionService.h"
+#include "shortcuts/Hotkeys.h"
+#include "state/VelmoraError.h"
+#include "tests/desktop/OtherXClient.h"
+#include "tests/desktop/TargetApplication.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using Toolkit = TargetApplication::Toolkit;
+
+constexpr int reads = 50;
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "velmora-bench";
+    static char *argv[] = {name, nullptr};
+    if (!qApp)
+        new QApplication(argc, argv);
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+QCoro::Task<> timedRead(SelectionService &service, QElapsedTimer &sincePress, std::optional<double> &seconds,
+                        bool &failed)
+{
+    try {
+        co_await service.read(std::nullopt, {});
+        seconds = sincePress.nsecsElapsed() / 1e9;
+    } catch (const VelmoraError &) {
+        failed = true;
+    }
+}
+
+void hotkeyToRead(benchmark::State &state, Toolkit toolkit)
+{
+    if (!qEnvironmentVariableIsEmpty("VELMORA_TEST_DESKTOP_MISSING") || qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no test desktop: run through tests/desktop/with-test-desktop");
+        return;
+    }
+    ensureApplication();
+    LinuxPlatform backEnd;
+    SelectionService service(backEnd.platform());
+    Hotkeys hotkeys(backEnd.platform().hotkeys);
+    // Ctrl+Alt+T works in both toolkits; Alt+T alone leaves Qt's menu bar
+    // in keyboard mode.
+    if (!hotkeys.registerStyle(ShortcutStyle::controlOption)) {
+        state.SkipWithError("the hot keys are taken");
+        return;
+    }
+    TargetApplication target(toolkit);
+    QElapsedTimer sincePress;
+    std::optional<double> seconds;
+    bool failed = false;
+    std::optional<QCoro::Task<>> reading;
+    hotkeys.onRead = [&] {
+        sincePress.start();
+        reading.emplace(timedRead(service, sincePress, seconds, failed));
+    };
+    std::vector<double> samples;
+    for (auto _ : state) {
+        target.show("entry", QStringLiteral("Measure the time to read this selection, please."),
+                    QStringLiteral("read this selection"));
+        seconds.reset();
+        OtherXClient::type(QStringLiteral("ctrl+alt+t"));
+        if (!waitUntil([&] { return seconds.has_value() || failed; }, 10000) || failed) {
+            state.SkipWithError("a read failed");
+            break;
+        }
+        state.SetIterationTime(*seconds);
+        samples.push_back(*seconds);
+    }
+    hotkeys.shutdown();
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2] * 1e3;
+    state.counters["min_ms"] = samples.front() * 1e3;
+    state.counters["max_ms"] = samples.back() * 1e3;
+}
+
+BENCHMARK_CAPTURE(hotkeyToRead, GTK, Toolkit::gtk)->Name("HotkeyToRead/GTK")->Iterations(reads)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hotkeyToRead, Qt, Toolkit::qt)->Name("HotkeyToRead/Qt")->Iterations(reads)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
