@@ -2,9 +2,7 @@
 
 #include "platform/linux/LinuxPlatform.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
 
 std::optional<QString> DesktopTest::missingDesktop()
 {
@@ -35,31 +33,17 @@ bool DesktopTest::waitUntilFrontmost(qint64 processId)
 {
     Workspace &workspace = platform().workspace;
     QDeadlineTimer nextRequest(0);
-    return waitUntil(
-        [&] {
-            const auto front = workspace.frontmostApplication();
-            if (front && front->processId == processId)
-                return true;
-            // A window manager may keep a new window from taking the focus
-            // from a busy older one; a request on the user's behalf wins.
-            if (nextRequest.hasExpired()) {
-                if (const auto application = workspace.runningApplication(processId))
-                    workspace.activate(*application);
-                nextRequest.setRemainingTime(500);
-            }
-            return false;
-        },
-        10000);
-}
-
-bool DesktopTest::waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
+    return waitUntil([&] {
+        const auto front = workspace.frontmostApplication();
+        if (front && front->processId == processId)
+            return true;
+        // A window manager may keep a new window from taking the focus
+        // from a busy older one; a request on the user's behalf wins.
+        if (nextRequest.hasExpired()) {
+            if (const auto application = workspace.runningApplication(processId))
+                workspace.activate(*application);
+            nextRequest.setRemainingTime(500);
+        }
+        return false;
+    });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Platform.h"
+#include "tests/desktop/WaitUntil.h"
 
 #include <QString>
 
@@ -30,10 +31,6 @@ protected:
     // Waits until the process owns the active window, asking the window
     // manager for it if need be.
     bool waitUntilFrontmost(qint64 processId);
-
-    // Runs the event loop until `condition` holds or `timeoutMs` passed; the
-    // default is generous because a loaded machine makes windows slow.
-    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
 
 private:
     std::unique_ptr<LinuxPlatform> m_backEnd;

@@ -8,11 +8,10 @@
 #include "state/VelmoraError.h"
 #include "tests/desktop/OtherXClient.h"
 #include "tests/desktop/TargetApplication.h"
+#include "tests/desktop/WaitUntil.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -33,18 +32,6 @@ void ensureApplication()
     static char *argv[] = {name, nullptr};
     if (!qApp)
         new QApplication(argc, argv);
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
 }
 
 QCoro::Task<> timedRead(SelectionService &service, QElapsedTimer &sincePress, std::optional<double> &seconds,
