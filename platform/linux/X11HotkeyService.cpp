@@ -114,11 +114,12 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray &eventType, void *mess
         if (grab.keycode != press->detail || grab.modifiers != (press->state & exactModifiers))
             continue;
         // Qt applications put their menu bar into keyboard mode when Alt is
-        // pressed and released alone, which is what they see of Alt+key once
-        // the key went to us; another key while Alt is down is meant to
-        // cancel that. The press activated our grab of the whole keyboard,
-        // which would take that key too: it is given up first (the passive
-        // grab stays).
+        // pressed and released alone, which is what they see of Alt+key when
+        // the key goes to us, and the copy that follows is then swallowed.
+        // Any other key while Alt is down cancels that: the keyboard grab the
+        // press started is given up (the passive grab stays), so the rest of
+        // the user's keys reach the application, and Control is tapped for
+        // the case that the user lets go of Alt first.
         if (grab.modifiers & XCB_MOD_MASK_1) {
             xcb_ungrab_keyboard(m_x11.connection(), XCB_CURRENT_TIME);
             m_keyboard.tapControl();

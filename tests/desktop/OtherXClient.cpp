@@ -1,10 +1,17 @@
 #include "tests/desktop/OtherXClient.h"
 
+#include "tests/desktop/WaitUntil.h"
+
 #include <stdexcept>
 
 void OtherXClient::type(const QString &combination)
 {
-    if (QProcess::execute(QStringLiteral(VELMORA_X_CLIENT), {QStringLiteral("type"), combination}) != 0)
+    // The event loop keeps running meanwhile: this process must see the
+    // press while the keys are still down, as it does when a person types.
+    QProcess typist;
+    typist.start(QStringLiteral(VELMORA_X_CLIENT), {QStringLiteral("type"), combination});
+    if (!typist.waitForStarted(5000) ||
+        !waitUntil([&] { return typist.state() == QProcess::NotRunning; }) || typist.exitCode() != 0)
         throw std::runtime_error("cannot type " + combination.toStdString());
 }
 

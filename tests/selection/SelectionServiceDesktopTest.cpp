@@ -177,11 +177,10 @@ TEST_P(SelectionServiceDesktopTest, HotkeyPressReadsTheSelection)
         ShortcutStyle style;
         const char *combination;
     };
-    std::vector<Case> cases{{ShortcutStyle::controlOption, "ctrl+alt+t"}};
-    // Qt applications still see Alt+T as Alt pressed and released alone and
-    // put their menu bar into keyboard mode, which swallows the copy.
-    if (GetParam() == Toolkit::gtk)
-        cases.push_back({ShortcutStyle::option, "alt+t"});
+    // With Alt+T a Qt application sees Alt pressed and released alone
+    // unless Velmora taps another key in between; its menu bar would then
+    // take the keyboard and swallow the copy.
+    const Case cases[] = {{ShortcutStyle::option, "alt+t"}, {ShortcutStyle::controlOption, "ctrl+alt+t"}};
     Hotkeys hotkeys(platform().hotkeys);
     std::optional<QString> readText;
     std::optional<QCoro::Task<>> reading;
