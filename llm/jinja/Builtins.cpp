@@ -234,9 +234,7 @@ Value attributeOf(const Value &value, const std::string &path)
     while (true) {
         const size_t dot = path.find('.', at);
         const std::string part = path.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
-        current = current.isList() && !part.empty() && std::all_of(part.begin(), part.end(), ::isdigit)
-                      ? subscript(current, Value(static_cast<int64_t>(std::stoll(part))))
-                      : current.member(part);
+        current = memberOrItem(current, part);
         if (dot == std::string::npos)
             return current;
         at = dot + 1;
@@ -400,6 +398,15 @@ bool isKnownFilter(std::string_view name)
 bool isKnownTest(std::string_view name)
 {
     return testNames().count(name) != 0;
+}
+
+Value memberOrItem(const Value &object, const std::string &name)
+{
+    const bool digits = !name.empty() && name.size() < 18 &&
+                        std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (object.isList() && digits)
+        return subscript(object, Value(static_cast<int64_t>(std::stoll(name))));
+    return object.member(name);
 }
 
 List iterate(const Value &value)

@@ -24,6 +24,10 @@ std::optional<Value> method(const Value &receiver, const std::string &name);
 // range, namespace, dict, raise_exception.
 Dict globalFunctions();
 
+// A dict's or namespace's member by name, or a list's item when the name is
+// all digits (`people.0`); undefined when there is none.
+Value memberOrItem(const Value &object, const std::string &name);
+
 // Python's subscripts and slices, strings by code point.
 Value subscript(const Value &container, const Value &key);
 Value slice(const Value &container, const Value &start, const Value &stop, const Value &step);

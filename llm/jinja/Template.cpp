@@ -237,10 +237,7 @@ private:
             fail("'" + object.undefinedName() + "' is undefined, so it has no attribute '" + name + "'", line);
         if (auto bound = method(object, name))
             return *bound;
-        if (object.isList() && !name.empty() && std::all_of(name.begin(), name.end(), ::isdigit))
-            return atLine(line, [&] { return subscript(object, Value(static_cast<int64_t>(std::stoll(name)))); });
-        const Value found = object.member(name);
-        return found.isUndefined() ? Value::undefined(name) : found;
+        return atLine(line, [&] { return memberOrItem(object, name); });
     }
 
     Value evaluate(const Expression &expression)
