@@ -4,6 +4,10 @@
 
 namespace {
 
+// Memory kept for reuse between generations stays within 128 MiB; the cache
+// of a longer conversation is given back when its generation ends.
+constexpr size_t keptCacheBytes = 134217728;
+
 LanguageModel::StopReason stopReasonOf(llm::StopReason reason)
 {
     switch (reason) {
@@ -18,7 +22,9 @@ LanguageModel::StopReason stopReasonOf(llm::StopReason reason)
 
 std::shared_ptr<LanguageModel> LlmLanguageModel::load(const std::filesystem::path &directory)
 {
-    return std::make_shared<LlmLanguageModel>(llm::Model::load(directory));
+    llm::LoadOptions options;
+    options.keptCacheBytes = keptCacheBytes;
+    return std::make_shared<LlmLanguageModel>(llm::Model::load(directory, options));
 }
 
 LlmLanguageModel::LlmLanguageModel(std::unique_ptr<llm::Model> model) : m_model(std::move(model)) {}

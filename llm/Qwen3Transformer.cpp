@@ -67,6 +67,16 @@ void Qwen3Transformer::reserve(int positions)
     capacity_ = positions;
 }
 
+void Qwen3Transformer::releaseCache()
+{
+    for (int layer = 0; layer < config_.layers; ++layer) {
+        std::vector<float>().swap(keyCache_[layer]);
+        std::vector<float>().swap(valueCache_[layer]);
+    }
+    capacity_ = 0;
+    position_ = 0;
+}
+
 std::span<const float> Qwen3Transformer::step(std::span<const int32_t> tokens)
 {
     const int count = int(tokens.size());

@@ -25,6 +25,9 @@ public:
     void reserve(int positions);
     // Forgets the cache.
     void reset() { position_ = 0; }
+    // Forgets the cache and gives its memory back.
+    void releaseCache();
+    int capacity() const { return capacity_; }
     int position() const { return position_; }
     int maxStepTokens() const { return maxStepTokens_; }
 

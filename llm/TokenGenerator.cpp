@@ -56,6 +56,7 @@ std::unique_ptr<TokenGenerator> TokenGenerator::load(const std::filesystem::path
     std::unique_ptr<TokenGenerator> generator(new TokenGenerator);
     generator->config_ = ModelConfig::fromFile(directory / "config.json");
     generator->endOfSequenceIds_ = generationConfigEndOfSequence(directory / "generation_config.json");
+    generator->keptCacheBytes_ = options.keptCacheBytes;
     if (generator->endOfSequenceIds_.empty())
         generator->endOfSequenceIds_ = generator->config_.eosTokenIds;
 
@@ -139,6 +140,7 @@ CompletionRecord TokenGenerator::generate(std::span<const int32_t> prompt, int m
         logits = transformer_->step(std::span(&next, 1));
     }
     record.generationSeconds = secondsSince(generationStart);
+    releaseCacheAboveLimit();
     return record;
 }
 
@@ -149,7 +151,9 @@ std::vector<float> TokenGenerator::logits(std::span<const int32_t> tokens)
     transformer_->reset();
     transformer_->reserve(int(tokens.size()));
     const auto values = prefill(tokens, nullptr);
-    return std::vector<float>(values.begin(), values.end());
+    std::vector<float> result(values.begin(), values.end());
+    releaseCacheAboveLimit();
+    return result;
 }
 
 std::string TokenGenerator::kernelName() const { return kernel_->name; }
@@ -169,6 +173,17 @@ size_t TokenGenerator::parameterCount() const
 size_t TokenGenerator::keyValueBytesPerToken() const
 {
     return size_t(2) * config_.layers * config_.keyValueHeads * config_.headDim * sizeof(float);
+}
+
+size_t TokenGenerator::keyValueCacheBytes() const
+{
+    return size_t(transformer_->capacity()) * keyValueBytesPerToken();
+}
+
+void TokenGenerator::releaseCacheAboveLimit()
+{
+    if (keyValueCacheBytes() > keptCacheBytes_)
+        transformer_->releaseCache();
 }
 
 int TokenGenerator::threads() const { return pool_->size(); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,6 +17,10 @@ namespace llm {
 struct LoadOptions {
     int threads = 0;    // 0 = physical cores
     std::string kernel; // empty = the fastest this CPU runs; else a kernel's name (tests, benchmarks)
+    // Key/value cache memory kept for the next generation; a larger cache is
+    // released when a generation ends, so one long answer does not hold
+    // gigabytes for the rest of the process.
+    size_t keptCacheBytes = std::numeric_limits<size_t>::max();
 };
 
 enum class StopReason { endOfSequence, maxTokens, cancelled };
@@ -60,14 +65,18 @@ public:
     // Weights of the matrix products (for figures such as FLOPS).
     size_t parameterCount() const;
     size_t keyValueBytesPerToken() const;
+    // Key/value cache memory held now.
+    size_t keyValueCacheBytes() const;
     int threads() const;
 
 private:
     TokenGenerator() = default;
     std::span<const float> prefill(std::span<const int32_t> tokens, const std::atomic<bool> *stop);
+    void releaseCacheAboveLimit();
 
     ModelConfig config_;
     std::vector<int32_t> endOfSequenceIds_;
+    size_t keptCacheBytes_ = 0;
     const MatMulKernel *kernel_ = nullptr;
     std::unique_ptr<ThreadPool> pool_;
     std::unique_ptr<Qwen3Weights> weights_;

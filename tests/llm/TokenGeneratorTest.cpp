@@ -106,6 +106,31 @@ TEST_F(TokenGeneratorTest, StopsAtAStopIdOrWhenAskedBeforeAToken)
     EXPECT_EQ(generated, std::vector<int32_t>(expected.begin(), expected.begin() + 3));
 }
 
+TEST_F(TokenGeneratorTest, CacheAboveTheKeptSizeIsReleasedAfterEachCall)
+{
+    const auto expected = continuation();
+    const size_t positions = prompt().size() + expected.size();
+    auto keeping = llm::TokenGenerator::load(directory->path(), {.threads = 2, .kernel = {}});
+    const size_t perToken = keeping->keyValueBytesPerToken();
+    auto releasing = llm::TokenGenerator::load(
+        directory->path(), {.threads = 2, .kernel = {}, .keptCacheBytes = perToken * (positions - 1)});
+
+    for (auto *generator : {keeping.get(), releasing.get()}) {
+        std::vector<int32_t> generated;
+        generator->generate(prompt(), int(expected.size()), {}, [&](int32_t id) { generated.push_back(id); }, noStop);
+        EXPECT_EQ(generated, expected);
+    }
+    EXPECT_EQ(keeping->keyValueCacheBytes(), positions * perToken);
+    EXPECT_EQ(releasing->keyValueCacheBytes(), 0u);
+
+    // A released cache grows again, gives the same answers, and stays while
+    // it is within the kept size.
+    std::vector<int32_t> generated;
+    releasing->generate(prompt(), 2, {}, [&](int32_t id) { generated.push_back(id); }, noStop);
+    EXPECT_EQ(generated, std::vector<int32_t>(expected.begin(), expected.begin() + 2));
+    EXPECT_EQ(releasing->keyValueCacheBytes(), (prompt().size() + 2) * perToken);
+}
+
 TEST_F(TokenGeneratorTest, EndOfSequenceIdsComeFromGenerationConfigElseConfig)
 {
     EXPECT_EQ(llm::TokenGenerator::load(directory->path(), {.threads = 1, .kernel = {}})->endOfSequenceIds(),
