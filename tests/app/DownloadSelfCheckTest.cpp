@@ -43,7 +43,7 @@ protected:
         server.addFile(manifest.repository, manifest.revision, QStringLiteral("tokenizer.json"), tokenizer);
     }
 
-    ProcessResult run(const QString &flag, const QString &manifestFile = {})
+    ProcessResult run(const QStringList &arguments, const QString &manifestFile = {})
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -61,7 +61,7 @@ protected:
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        process.start(QStringLiteral(VELMORA_EXECUTABLE), {flag});
+        process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
         loop.exec();
         EXPECT_EQ(process.state(), QProcess::NotRunning) << "velmora did not end";
         if (process.state() != QProcess::NotRunning) {
@@ -91,7 +91,7 @@ protected:
 TEST_F(DownloadSelfCheck, PlainRunDownloadsVerifiesAndAcceptsTheCachedFolder)
 {
     server.setThrottle(512 * 1024, 2);
-    const ProcessResult result = run(QStringLiteral("--download-smoke-test"));
+    const ProcessResult result = run({QStringLiteral("--download-smoke-test")});
     EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     EXPECT_EQ(result.status, 0);
     const QByteArray prefix = "download_and_cached_relaunch_ok interrupted=false partial_updates=";
@@ -113,7 +113,7 @@ TEST_F(DownloadSelfCheck, PlainRunDownloadsVerifiesAndAcceptsTheCachedFolder)
 TEST_F(DownloadSelfCheck, InterruptedRunResumesTheSavedTransfer)
 {
     server.setThrottle(256 * 1024, 5);
-    const ProcessResult result = run(QStringLiteral("--download-interruption-smoke-test"));
+    const ProcessResult result = run({QStringLiteral("--download-interruption-smoke-test")});
     EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.output.startsWith("download_and_cached_relaunch_ok interrupted=true partial_updates="))
@@ -144,11 +144,20 @@ TEST_F(DownloadSelfCheck, FailuresPrintTheMessageWithoutLineFeed)
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.flag);
         server.setDefaultBehaviour(testCase.behaviour);
-        const ProcessResult result = run(QString::fromLatin1(testCase.flag));
+        const ProcessResult result = run({QString::fromLatin1(testCase.flag)});
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(result.output.isEmpty()) << result.output.toStdString();
         EXPECT_EQ(QString::fromUtf8(result.error).toStdString(), testCase.message.toStdString());
     }
+}
+
+TEST_F(DownloadSelfCheck, DownloadFlagsAreTestedBeforeTheQualityCheck)
+{
+    server.setThrottle(256 * 1024, 5);
+    const ProcessResult result = run({QStringLiteral("--quality-test"), QStringLiteral("--download-interruption-smoke-test"),
+                                      QStringLiteral("--download-smoke-test")});
+    EXPECT_EQ(result.status, 0) << result.error.toStdString();
+    EXPECT_TRUE(result.output.startsWith("download_and_cached_relaunch_ok interrupted=true ")) << result.output.toStdString();
 }
 
 // A file small enough to arrive in one piece gives no intermediate report.
@@ -170,7 +179,7 @@ TEST_F(DownloadSelfCheck, TooFastTransfersFailWithTheirOwnTexts)
     };
     for (const auto &[flag, message] : cases) {
         SCOPED_TRACE(flag);
-        const ProcessResult result = run(QString::fromLatin1(flag), manifestFile);
+        const ProcessResult result = run({QString::fromLatin1(flag)}, manifestFile);
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(result.output.isEmpty());
         EXPECT_EQ(result.error, QByteArray(message));
