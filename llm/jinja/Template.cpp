@@ -200,6 +200,9 @@ private:
                     fail("macro '" + macro->text + "' has no parameter '" + name + "'", macro->line);
                 scope[name] = value;
             }
+            // A template cannot overflow the stack by calling itself forever.
+            if (macroDepth_ >= maximumMacroDepth)
+                fail("macros call each other deeper than " + std::to_string(maximumMacroDepth) + " levels", macro->line);
             // A macro sees the template's top-level names and its own, not its caller's.
             std::vector<Scope> callerScopes;
             callerScopes.swap(scopes_);
@@ -208,13 +211,16 @@ private:
             const int callerLoopDepth = loopDepth_;
             loopDepth_ = 0;
             std::string out;
+            ++macroDepth_;
             try {
                 execute(macro->bodies[0], out);
             } catch (...) {
+                --macroDepth_;
                 scopes_.swap(callerScopes);
                 loopDepth_ = callerLoopDepth;
                 throw;
             }
+            --macroDepth_;
             scopes_.swap(callerScopes);
             loopDepth_ = callerLoopDepth;
             return Value(std::move(out));
@@ -342,8 +348,10 @@ private:
         fail("unknown expression", line);
     }
 
+    static constexpr int maximumMacroDepth = 64;
     std::vector<Scope> scopes_;
     int loopDepth_ = 0;
+    int macroDepth_ = 0;
 };
 
 } // namespace

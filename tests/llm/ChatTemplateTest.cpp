@@ -179,7 +179,7 @@ TEST(ChatTemplate, ConstructsRenderLikeJinja)
     expectSameAsJinja(cases);
 }
 
-TEST(ChatTemplate, UnsupportedConstructsAreErrorsNamingThem)
+TEST(ChatTemplate, TemplatesItCannotRenderAreErrorsSayingWhy)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"{% include 'other.jinja' %}", "'{% include %}' is not supported"},
@@ -192,6 +192,7 @@ TEST(ChatTemplate, UnsupportedConstructsAreErrorsNamingThem)
         {"{% for x in xs recursive %}{% endfor %}", "'recursive' loops is not supported"},
         {"{{ 'x' }}\n{{ 'a {}'.format(1) }}", "the method 'format' of a string is not supported (line 2)"},
         {"{{ '%s' % 'x' }}", "string formatting with '%' is not supported"},
+        {"{% macro again() %}{{ again() }}{% endmacro %}{{ again() }}", "macros call each other deeper than 64 levels"},
         {"{% if true %}", "missing '{% endif %}'"},
         {"{% endfor %}", "unexpected '{% endfor %}'"},
         {"{{ 'unclosed }}", "unclosed string"},
