@@ -31,18 +31,16 @@ uint32_t loadWord(const std::byte *bytes, size_t index)
     return word;
 }
 
+// Four nibbles (bits 0-15) into the low halves of four bytes.
+uint32_t spreadNibbles(uint32_t x)
+{
+    x = (x | (x << 8)) & 0x00ff00ffu;
+    return (x | (x << 4)) & 0x0f0f0f0fu;
+}
+
 // MLX packs 8 nibbles per word, column j in bits 4*(j%8); a chunk byte k
 // holds columns k (low nibble) and k+4 (high nibble) of those 8.
-uint32_t interleaveNibbles(uint32_t word)
-{
-    uint32_t out = 0;
-    for (int k = 0; k < 4; ++k) {
-        const uint32_t low = (word >> (4 * k)) & 0xf;
-        const uint32_t high = (word >> (4 * (k + 4))) & 0xf;
-        out |= (low | high << 4) << (8 * k);
-    }
-    return out;
-}
+uint32_t interleaveNibbles(uint32_t word) { return spreadNibbles(word & 0xffff) | spreadNibbles(word >> 16) << 4; }
 
 } // namespace
 
@@ -73,25 +71,25 @@ QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::str
     view.scales = matrix.scales_.get();
     view.biases = matrix.biases_.get();
 
-    // Rows past the end of the matrix get zero weights, scales and biases.
-    // Each 64-byte chunk holds one 32-bit MLX word of each of the tile's rows.
-    const int chunksPerGroup = groupSize * bits / 32;
+    // Word m of a row goes to chunk m (chunks run on across groups), at the
+    // row's 4 bytes. Rows past the end of the matrix get zero weights, scales
+    // and biases.
     pool.parallelFor(view.tiles, [&](int tile) {
         uint8_t *out = matrix.weights_.get() + tile * view.tileBytes();
         uint16_t *scaleOut = matrix.scales_.get() + size_t(tile) * groups * tileRows;
         uint16_t *biasOut = matrix.biases_.get() + size_t(tile) * groups * tileRows;
-        for (int g = 0; g < groups; ++g)
-            for (int c = 0; c < chunksPerGroup; ++c)
-                for (int r = 0; r < tileRows; ++r) {
-                    const int row = tile * tileRows + r;
-                    uint32_t word = 0;
-                    if (row < rows) {
-                        word = loadWord(weight.bytes.data(), size_t(row) * wordsPerRow + g * chunksPerGroup + c);
-                        if (bits == 4)
-                            word = interleaveNibbles(word);
-                    }
-                    std::memcpy(out + (size_t(g) * chunksPerGroup + c) * 64 + r * 4, &word, 4);
+        for (int r = 0; r < tileRows; ++r) {
+            const int row = tile * tileRows + r;
+            for (int m = 0; m < wordsPerRow; ++m) {
+                uint32_t word = 0;
+                if (row < rows) {
+                    word = loadWord(weight.bytes.data(), size_t(row) * wordsPerRow + m);
+                    if (bits == 4)
+                        word = interleaveNibbles(word);
                 }
+                std::memcpy(out + size_t(m) * 64 + r * 4, &word, 4);
+            }
+        }
         for (int g = 0; g < groups; ++g)
             for (int r = 0; r < tileRows; ++r) {
                 const int row = tile * tileRows + r;

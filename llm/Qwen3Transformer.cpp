@@ -16,12 +16,28 @@ constexpr int positionsPerBlock = 64; // positions scored at once in the online 
 
 size_t wholeTiles(int rows) { return size_t(rows + tileRows - 1) / tileRows * tileRows; }
 
-float dot(const float *a, const float *b, int size)
+// Attention's inner loops, cloned for AVX2 (no FMA, so every clone rounds
+// the same way); 16 partial sums let the compiler use whole vectors.
+__attribute__((target_clones("avx2", "default"))) float dot(const float *a, const float *b, int size)
 {
+    float partial[16] = {};
+    int i = 0;
+    for (; i + 16 <= size; i += 16)
+        for (int k = 0; k < 16; ++k)
+            partial[k] += a[i + k] * b[i + k];
     float sum = 0;
-    for (int i = 0; i < size; ++i)
+    for (int k = 0; k < 16; ++k)
+        sum += partial[k];
+    for (; i < size; ++i)
         sum += a[i] * b[i];
     return sum;
+}
+
+__attribute__((target_clones("avx2", "default"))) void addScaled(float *to, float weight, const float *from,
+                                                                 int size)
+{
+    for (int i = 0; i < size; ++i)
+        to[i] += weight * from[i];
 }
 
 } // namespace
@@ -179,9 +195,7 @@ void Qwen3Transformer::attendHead(int layer, int token, int head)
         for (int i = 0; i < count; ++i) {
             const float weight = std::exp(scores[i] - newMax);
             runningSum += weight;
-            const float *value = values + size_t(start + i) * keyValueWidth_;
-            for (int d = 0; d < headDim; ++d)
-                accumulated[d] += weight * value[d];
+            addScaled(accumulated, weight, values + size_t(start + i) * keyValueWidth_, headDim);
         }
         runningMax = newMax;
     }

@@ -119,14 +119,15 @@ TEST(MatMulKernelTest, TileRangesOfTheLargestMatrixMatchTheScalarKernel)
     const RandomMatrix matrix(151936, 2560, 4, 64, llm::ScaleFormat::bf16, random);
     const RandomActivations activations(2, 2560, 64, random);
     const int last = matrix.view.tiles;
-    for (const auto [begin, end] : {std::pair{0, 2}, std::pair{last / 2, last / 2 + 1}, std::pair{last - 3, last}}) {
+    for (const auto &[begin, end] : {std::pair{0, 2}, std::pair{last / 2, last / 2 + 1}, std::pair{last - 3, last}}) {
         const auto expected = multiply(llm::scalarKernel(), matrix, activations, begin, end);
         for (const llm::MatMulKernel *kernel : llm::supportedKernels()) {
             SCOPED_TRACE(std::string(kernel->name) + " tiles " + std::to_string(begin));
             const auto out = multiply(*kernel, matrix, activations, begin, end);
             EXPECT_EQ(out, expected);
-            if (end < last) // rows past the range stay untouched
+            if (end < last) { // rows past the range stay untouched
                 EXPECT_EQ(out[size_t(end) * llm::tileRows], -1.0f);
+            }
         }
     }
 }

@@ -22,11 +22,13 @@ protected:
         const std::string command = std::string("'" VELMORA_MAKE_SYNTHETIC_MODEL "' '") + directory->path().string() +
                                     "' --layers 2 --hidden 128 --intermediate 256 --heads 4 --kv-heads 2 "
                                     "--head-dim 32 >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "needs VELMORA_TEST_DATA (scripts/fetch-test-data)";
+        written = std::system(command.c_str()) == 0;
     }
+    void SetUp() override { ASSERT_TRUE(written) << "make-synthetic-model failed; it needs VELMORA_TEST_DATA"; }
     static void TearDownTestSuite() { delete directory; }
 
     static inline TemporaryDirectory *directory = nullptr;
+    static inline bool written = false;
     const std::atomic<bool> noStop{false};
 };
 
