@@ -1,6 +1,9 @@
 #include "SelfCheckDispatch.h"
 
 #include "app/DownloadSelfCheck.h"
+#include "app/EngineSmokeTest.h"
+#include "app/ExamplesSmokeTest.h"
+#include "app/LearningSmokeTest.h"
 #include "app/QualitySelfCheck.h"
 
 std::optional<SelfCheck> selfCheckFor(const QStringList &arguments)
@@ -8,11 +11,17 @@ std::optional<SelfCheck> selfCheckFor(const QStringList &arguments)
     const auto given = [&arguments](const char *flag) {
         return arguments.contains(QLatin1String(flag), Qt::CaseSensitive);
     };
+    if (given("--learning-smoke-test") || given("--context-smoke-test"))
+        return SelfCheck([contextOnly = given("--context-smoke-test")] { return runLearningSmokeTest(contextOnly); });
     if (given("--download-smoke-test") || given("--download-interruption-smoke-test"))
         return SelfCheck([interrupted = given("--download-interruption-smoke-test")] {
             return runDownloadSelfCheck(interrupted);
         });
     if (given("--quality-test"))
         return SelfCheck(runQualitySelfCheck);
+    if (given("--engine-smoke-test"))
+        return SelfCheck([] { return runEngineSmokeTest(); });
+    if (given("--examples-smoke-test"))
+        return SelfCheck([] { return runExamplesSmokeTest(); });
     return std::nullopt;
 }

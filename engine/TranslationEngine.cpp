@@ -1,6 +1,8 @@
 #include "TranslationEngine.h"
 
 #include "engine/LanguageRecognizer.h"
+#include "engine/LlmLanguageModel.h"
+#include "engine/LocalModelProvision.h"
 #include "engine/TranslationPrompt.h"
 #include "platform/Cancellation.h"
 #include "state/VelmoraError.h"
@@ -24,6 +26,11 @@ QString proofreadingKey(const QString &text, AppLanguage native)
 }
 
 } // namespace
+
+TranslationEngine::TranslationEngine()
+    : TranslationEngine(std::make_unique<LocalModelProvision>(), LlmLanguageModel::load)
+{
+}
 
 TranslationEngine::TranslationEngine(std::unique_ptr<ModelProvision> provision, LanguageModelLoader loader)
     : m_runtime(std::move(loader)), m_provision(std::move(provision))

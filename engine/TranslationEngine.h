@@ -29,6 +29,8 @@ using TranslationCache = LruCache<TranslationCacheKey, TranslationResult>;
 // thread; a caller's stop token ends only that caller's request.
 class TranslationEngine {
 public:
+    // The active model from the user's data folder, run by llm/.
+    TranslationEngine();
     TranslationEngine(std::unique_ptr<ModelProvision> provision, LanguageModelLoader loader);
     ~TranslationEngine();
     TranslationEngine(const TranslationEngine &) = delete;

@@ -1,3 +1,4 @@
+#include "tests/app/VelmoraRun.h"
 #include "tests/engine/OneWordModel.h"
 
 #include <QDir>
@@ -14,43 +15,20 @@
 
 namespace {
 
-struct ProcessResult {
-    int status = -1;
-    QByteArray output;
-    QByteArray error;
-};
-
 // Runs the velmora program with its data and config folders in a fresh
 // temporary home.
 class VelmoraProcess : public testing::Test {
 protected:
     QTemporaryDir home;
 
-    QString dataHome() const { return home.filePath(QStringLiteral("data")); }
+    QString dataHome() const { return dataHomeOf(home); }
     QString modelFolder() const { return dataHome() + QStringLiteral("/Velmora/Models/Qwen3-4B-Instruct-2507-4bit"); }
 
     ProcessResult run(const QStringList &arguments, const QString &manifest = {}) const
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("TMPDIR"), home.path());
         if (manifest.isEmpty())
-            environment.remove(QStringLiteral("VELMORA_MODEL_MANIFEST"));
-        else
-            environment.insert(QStringLiteral("VELMORA_MODEL_MANIFEST"), manifest);
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
-        EXPECT_TRUE(process.waitForFinished(120000)) << "velmora did not end";
-        ProcessResult result;
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.output = process.readAllStandardOutput();
-        result.error = process.readAllStandardError();
-        return result;
+            return runVelmora(home, arguments);
+        return runVelmora(home, arguments, {{QStringLiteral("VELMORA_MODEL_MANIFEST"), manifest}});
     }
 };
 

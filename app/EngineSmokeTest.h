@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+class TranslationEngine;
+
+// Prepares the model (downloading and verifying it when needed), translates
+// one phrase each way and asks for usage examples, then prints the results
+// with their timings. On failure: the error's description and a line feed on
+// standard error, status 1.
+QCoro::Task<int> runEngineSmokeTest();
+// The same on a given engine.
+QCoro::Task<int> runEngineSmokeTest(TranslationEngine &engine);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+class TranslationEngine;
+
+// Translates six learning samples (with context where they have one) and,
+// unless `contextOnly`, explains each and proofreads ten English samples,
+// then prints all records. On failure: the error's description without a
+// line feed on standard error, nothing on standard output, status 1.
+QCoro::Task<int> runLearningSmokeTest(bool contextOnly);
+// The same on a given engine.
+QCoro::Task<int> runLearningSmokeTest(TranslationEngine &engine, bool contextOnly);

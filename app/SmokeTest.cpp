@@ -1,0 +1,10 @@
+#include "SmokeTest.h"
+
+#include "engine/TranslationEngine.h"
+
+int finishSmokeTest(TranslationEngine &engine, int status)
+{
+    // The returned handle is not awaited: the process is about to end.
+    engine.shutdown();
+    return status;
+}

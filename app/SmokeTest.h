@@ -1,0 +1,8 @@
+#pragma once
+
+class TranslationEngine;
+
+// Every engine, learning, context and examples check ends here, on success
+// and on failure: a model preparation still running is cancelled, and the
+// returned status ends the process.
+int finishSmokeTest(TranslationEngine &engine, int status);

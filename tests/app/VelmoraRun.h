@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+struct ProcessResult {
+    int status = -1;
+    QByteArray output;
+    QByteArray error;
+};
+
+// The data folder of a temporary home.
+inline QString dataHomeOf(const QTemporaryDir &home) { return home.filePath(QStringLiteral("data")); }
+
+// Runs the velmora program with its home, data, config and temporary folders
+// in `home`, without a display, and with the model manifest and hub address
+// only as `variables` set them.
+inline ProcessResult runVelmora(const QTemporaryDir &home, const QStringList &arguments,
+                                const QMap<QString, QString> &variables = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHomeOf(home));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("TMPDIR"), home.path());
+    for (const char *name : {"VELMORA_MODEL_MANIFEST", "VELMORA_HUB_URL", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable)
+        environment.insert(variable.key(), variable.value());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
+    EXPECT_TRUE(process.waitForFinished(120000)) << "velmora did not end";
+    ProcessResult result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = process.readAllStandardOutput();
+    result.error = process.readAllStandardError();
+    return result;
+}
