@@ -55,9 +55,7 @@ void hotkeyToRead(benchmark::State &state, Toolkit toolkit)
     LinuxPlatform backEnd;
     SelectionService service(backEnd.platform());
     Hotkeys hotkeys(backEnd.platform().hotkeys);
-    // Ctrl+Alt+T works in both toolkits; Alt+T alone leaves Qt's menu bar
-    // in keyboard mode.
-    if (!hotkeys.registerStyle(ShortcutStyle::controlOption)) {
+    if (!hotkeys.registerStyle(ShortcutStyle::option)) {
         state.SkipWithError("the hot keys are taken");
         return;
     }
@@ -75,7 +73,9 @@ void hotkeyToRead(benchmark::State &state, Toolkit toolkit)
         target.show("entry", QStringLiteral("Measure the time to read this selection, please."),
                     QStringLiteral("read this selection"));
         seconds.reset();
-        OtherXClient::type(QStringLiteral("ctrl+alt+t"));
+        // Typed by another client that holds T for 80 ms; the read waits
+        // for Alt to be released, as it does for a person.
+        OtherXClient::type(QStringLiteral("alt+t"));
         if (!waitUntil([&] { return seconds.has_value() || failed; }, 10000) || failed) {
             state.SkipWithError("a read failed");
             break;

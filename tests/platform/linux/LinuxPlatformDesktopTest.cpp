@@ -1,6 +1,10 @@
 #include "tests/desktop/DesktopTest.h"
 #include "tests/desktop/TargetApplication.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
 #include <memory>
 
 namespace {
@@ -193,5 +197,28 @@ INSTANTIATE_TEST_SUITE_P(Toolkits, LinuxPlatformDesktopTest, testing::Values(Too
                          [](const testing::TestParamInfo<Toolkit> &info) {
                              return std::string(TargetApplication::name(info.param));
                          });
+
+} // namespace
+
+namespace {
+
+void setAccessibilityEnabled(bool enabled)
+{
+    QDBusMessage set = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                      "org.freedesktop.DBus.Properties", "Set");
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+        << QVariant::fromValue(QDBusVariant(enabled));
+    QDBusConnection::sessionBus().call(set);
+}
+
+using TrustDesktopTest = DesktopTest;
+
+TEST_F(TrustDesktopTest, TrustFollowsTheDesktopsAccessibilitySwitch)
+{
+    setAccessibilityEnabled(false);
+    EXPECT_FALSE(platform().trust.isTrusted());
+    EXPECT_TRUE(platform().trust.requestTrust());
+    EXPECT_TRUE(platform().trust.isTrusted());
+}
 
 } // namespace
