@@ -25,10 +25,11 @@ function(velmora_add_test)
   if(ARG_LAUNCHER)
     # Preparing the surroundings costs seconds (a whole desktop), so all
     # cases of the executable share one run; a launcher that cannot prepare
-    # them makes the cases skip themselves with a message saying why.
+    # them makes the cases skip themselves with a message saying why. They
+    # run alone: their applications answer within real time-outs.
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${ARG_NAME}>)
     set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-      SKIP_REGULAR_EXPRESSION "no test desktop:")
+      SKIP_REGULAR_EXPRESSION "no test desktop:" RUN_SERIAL TRUE)
   else()
     gtest_discover_tests(${ARG_NAME}
       PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
