@@ -386,6 +386,19 @@ TEST_F(LocalModelStoreTest, StallWhileResumingTimesOutAndKeepsTheResumeData)
     expectModelInPlace();
 }
 
+TEST_F(LocalModelStoreTest, TransferThatKeepsTricklingEndsAtTheWholeTransferLimit)
+{
+    server.setThrottle(4 * 1024, 10);
+    TransferLimits limits;
+    limits.silence = 5s;
+    limits.whole = 400ms;
+    EXPECT_EQ(prepareMessage(limits), DownloadMessages::stalled);
+    const std::optional<ResumeRecord> record = ResumeRecord::fromJson(readFile(path(QStringLiteral("model.safetensors.resume"))));
+    ASSERT_TRUE(record) << "the bytes received so far can be continued";
+    EXPECT_GT(record->bytesReceived, 0);
+    EXPECT_LT(record->bytesReceived, contents[1].size());
+}
+
 TEST_F(LocalModelStoreTest, UnreachableServerGivesTheConnectionMessage)
 {
     QTcpServer closed;
