@@ -76,18 +76,24 @@ void Qwen3Transformer::reserve(int positions)
 {
     if (positions <= capacity_)
         return;
-    for (int layer = 0; layer < config_.layers; ++layer) {
-        keyCache_[layer].resize(size_t(positions) * keyValueWidth_);
-        valueCache_[layer].resize(size_t(positions) * keyValueWidth_);
-    }
+    // Left uninitialised: the pages of positions not reached yet are never
+    // touched, so a generous reservation costs address space, not memory.
+    const size_t used = size_t(position_) * keyValueWidth_;
+    for (int layer = 0; layer < config_.layers; ++layer)
+        for (auto *cache : {&keyCache_[layer], &valueCache_[layer]}) {
+            std::unique_ptr<float[]> grown(new float[size_t(positions) * keyValueWidth_]);
+            if (*cache)
+                std::copy_n(cache->get(), used, grown.get());
+            *cache = std::move(grown);
+        }
     capacity_ = positions;
 }
 
 void Qwen3Transformer::releaseCache()
 {
     for (int layer = 0; layer < config_.layers; ++layer) {
-        std::vector<float>().swap(keyCache_[layer]);
-        std::vector<float>().swap(valueCache_[layer]);
+        keyCache_[layer].reset();
+        valueCache_[layer].reset();
     }
     capacity_ = 0;
     position_ = 0;
@@ -147,8 +153,8 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
             rmsNorm(query, weights.queryNorm, query, headDim);
             rotate(query, t);
         }
-        float *keyCache = keyCache_[layer].data() + size_t(position_ + t) * keyValueWidth_;
-        float *valueCache = valueCache_[layer].data() + size_t(position_ + t) * keyValueWidth_;
+        float *keyCache = keyCache_[layer].get() + size_t(position_ + t) * keyValueWidth_;
+        float *valueCache = valueCache_[layer].get() + size_t(position_ + t) * keyValueWidth_;
         for (int head = 0; head < config_.keyValueHeads; ++head) {
             float *key = keyCache + head * headDim;
             rmsNorm(key_.data() + t * keyValueStride_ + head * headDim, weights.keyNorm, key, headDim);
@@ -173,8 +179,8 @@ void Qwen3Transformer::attendHead(int layer, int token, int head)
     const int keyValueHead = head / (config_.attentionHeads / config_.keyValueHeads);
     const int last = position_ + token; // causal: this token and all before it
     const float *query = query_.data() + token * queryStride_ + head * headDim;
-    const float *keys = keyCache_[layer].data() + keyValueHead * headDim;
-    const float *values = valueCache_[layer].data() + keyValueHead * headDim;
+    const float *keys = keyCache_[layer].get() + keyValueHead * headDim;
+    const float *values = valueCache_[layer].get() + keyValueHead * headDim;
     const float scale = 1.0f / std::sqrt(float(headDim));
 
     float accumulated[maxHeadDim] = {};

@@ -6,6 +6,7 @@
 #include "llm/Qwen3Weights.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -64,7 +65,7 @@ private:
     int queryWidth_, keyValueWidth_;       // heads * head_dim
     size_t hiddenStride_, queryStride_, keyValueStride_, intermediateStride_; // padded to whole tiles
     std::vector<double> inverseFrequencies_;
-    std::vector<std::vector<float>> keyCache_, valueCache_; // per layer: [position][keyValueWidth]
+    std::vector<std::unique_ptr<float[]>> keyCache_, valueCache_; // per layer: [position][keyValueWidth]
 
     std::vector<float> hidden_, normed_, query_, key_, value_, attention_, projected_, gate_, up_, logits_;
     std::vector<float> cosines_, sines_; // [token][head_dim / 2] of this step
