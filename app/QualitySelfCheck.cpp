@@ -9,10 +9,20 @@
 
 QCoro::Task<int> runQualitySelfCheck()
 {
-    QByteArray report;
     try {
         LocalRuntime runtime;
-        co_await runtime.load(ActiveModel::current().directory);
+        co_return co_await runQualitySelfCheck(runtime, ActiveModel::current().directory);
+    } catch (...) {
+        JsonReport::writeToStandardError(defaultTextOfError(std::current_exception()));
+        co_return 1;
+    }
+}
+
+QCoro::Task<int> runQualitySelfCheck(LocalRuntime &runtime, QString directory)
+{
+    QByteArray report;
+    try {
+        co_await runtime.load(directory);
         const std::vector<QualityRecord> records = co_await runtime.qualityTest();
         QJsonArray array;
         for (const QualityRecord &record : records)

@@ -18,7 +18,7 @@ std::optional<SelfCheck> selfCheckFor(const QStringList &arguments)
             return runDownloadSelfCheck(interrupted);
         });
     if (given("--quality-test"))
-        return SelfCheck(runQualitySelfCheck);
+        return SelfCheck([] { return runQualitySelfCheck(); });
     if (given("--engine-smoke-test"))
         return SelfCheck([] { return runEngineSmokeTest(); });
     if (given("--examples-smoke-test"))

@@ -19,7 +19,7 @@ inline QString dataHomeOf(const QTemporaryDir &home) { return home.filePath(QStr
 // in `home`, without a display, and with the model manifest and hub address
 // only as `variables` set them.
 inline ProcessResult runVelmora(const QTemporaryDir &home, const QStringList &arguments,
-                                const QMap<QString, QString> &variables = {})
+                                const QMap<QString, QString> &variables = {}, int timeoutMilliseconds = 120000)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -33,7 +33,7 @@ inline ProcessResult runVelmora(const QTemporaryDir &home, const QStringList &ar
         environment.insert(variable.key(), variable.value());
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
-    EXPECT_TRUE(process.waitForFinished(120000)) << "velmora did not end";
+    EXPECT_TRUE(process.waitForFinished(timeoutMilliseconds)) << "velmora did not end";
     ProcessResult result;
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = process.readAllStandardOutput();
