@@ -88,12 +88,15 @@ QString VelmoraError::examplesMessage(const std::exception_ptr &error)
     }
 }
 
-QString describeError(const std::exception_ptr &error)
+namespace {
+
+// A VelmoraError as `form` renders it; any other error by its own text.
+QString textOfError(const std::exception_ptr &error, QString (VelmoraError::*form)() const)
 {
     try {
         std::rethrow_exception(error);
     } catch (const VelmoraError &velmoraError) {
-        return velmoraError.description();
+        return (velmoraError.*form)();
     } catch (const std::exception &other) {
         return QString::fromUtf8(other.what());
     } catch (...) {
@@ -101,15 +104,8 @@ QString describeError(const std::exception_ptr &error)
     }
 }
 
-QString defaultTextOfError(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const VelmoraError &velmoraError) {
-        return velmoraError.defaultText();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+} // namespace
+
+QString describeError(const std::exception_ptr &error) { return textOfError(error, &VelmoraError::description); }
+
+QString defaultTextOfError(const std::exception_ptr &error) { return textOfError(error, &VelmoraError::defaultText); }
