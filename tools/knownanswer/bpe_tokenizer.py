@@ -25,16 +25,16 @@ def _byte_alphabet():
 class BpeTokenizer:
     def __init__(self, path):
         with open(path, encoding="utf-8") as f:
-            spec = json.load(f)
-        model = spec["model"]
+            description = json.load(f)
+        model = description["model"]
         if model["type"] != "BPE":
             raise ValueError(f"unsupported tokenizer model {model['type']}")
         self.vocab = model["vocab"]
         merges = [tuple(m.split(" ", 1)) if isinstance(m, str) else tuple(m) for m in model["merges"]]
         self.ranks = {pair: rank for rank, pair in enumerate(merges)}
-        split = next(p for p in spec["pre_tokenizer"]["pretokenizers"] if p["type"] == "Split")
+        split = next(p for p in description["pre_tokenizer"]["pretokenizers"] if p["type"] == "Split")
         self.pattern = regex.compile(split["pattern"]["Regex"])
-        self.added = {t["content"]: t["id"] for t in spec["added_tokens"]}
+        self.added = {t["content"]: t["id"] for t in description["added_tokens"]}
         self.added_pattern = regex.compile("|".join(regex.escape(t) for t in sorted(self.added, key=len, reverse=True)))
         self.byte_map = _byte_alphabet()
         self.id_to_token = {i: t for t, i in self.vocab.items()}
