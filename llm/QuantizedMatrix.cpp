@@ -4,25 +4,13 @@
 #include "llm/HalfFloat.h"
 #include "llm/SafeTensors.h"
 #include "llm/ThreadPool.h"
+#include "llm/WeightArena.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace llm {
 
 namespace {
-
-template <typename T>
-T *allocateAligned(size_t count)
-{
-    const size_t bytes = (count * sizeof(T) + 4095) / 4096 * 4096;
-    void *memory = std::aligned_alloc(4096, std::max<size_t>(bytes, 4096));
-    if (!memory)
-        throw std::bad_alloc();
-    ::madvise(memory, bytes, MADV_HUGEPAGE);
-    return static_cast<T *>(memory);
-}
 
 uint32_t loadWord(const std::byte *bytes, size_t index)
 {
@@ -44,10 +32,8 @@ uint32_t interleaveNibbles(uint32_t word) { return spreadNibbles(word & 0xffff) 
 
 } // namespace
 
-void QuantizedMatrix::FreeDeleter::operator()(void *pointer) const { std::free(pointer); }
-
 QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::string &name, int rows, int cols,
-                                      int bits, int groupSize, ThreadPool &pool)
+                                      int bits, int groupSize, WeightArena &arena, ThreadPool &pool)
 {
     const int wordsPerRow = cols * bits / 32;
     const int groups = cols / groupSize;
@@ -64,20 +50,20 @@ QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::str
     view.bits = bits;
     view.scaleFormat = scales.dtype == DType::bf16 ? ScaleFormat::bf16 : ScaleFormat::f16;
     const size_t paddedRows = size_t(view.tiles) * tileRows;
-    matrix.weights_.reset(allocateAligned<uint8_t>(view.tileBytes() * view.tiles));
-    matrix.scales_.reset(allocateAligned<uint16_t>(paddedRows * groups));
-    matrix.biases_.reset(allocateAligned<uint16_t>(paddedRows * groups));
-    view.weights = matrix.weights_.get();
-    view.scales = matrix.scales_.get();
-    view.biases = matrix.biases_.get();
+    auto *weightsOut = reinterpret_cast<uint8_t *>(arena.allocate(view.tileBytes() * view.tiles));
+    auto *scalesOut = reinterpret_cast<uint16_t *>(arena.allocate(paddedRows * groups * sizeof(uint16_t)));
+    auto *biasesOut = reinterpret_cast<uint16_t *>(arena.allocate(paddedRows * groups * sizeof(uint16_t)));
+    view.weights = weightsOut;
+    view.scales = scalesOut;
+    view.biases = biasesOut;
 
     // Word m of a row goes to chunk m (chunks run on across groups), at the
     // row's 4 bytes. Rows past the end of the matrix get zero weights, scales
     // and biases.
     pool.parallelFor(view.tiles, [&](int tile) {
-        uint8_t *out = matrix.weights_.get() + tile * view.tileBytes();
-        uint16_t *scaleOut = matrix.scales_.get() + size_t(tile) * groups * tileRows;
-        uint16_t *biasOut = matrix.biases_.get() + size_t(tile) * groups * tileRows;
+        uint8_t *out = weightsOut + tile * view.tileBytes();
+        uint16_t *scaleOut = scalesOut + size_t(tile) * groups * tileRows;
+        uint16_t *biasOut = biasesOut + size_t(tile) * groups * tileRows;
         for (int r = 0; r < tileRows; ++r) {
             const int row = tile * tileRows + r;
             for (int m = 0; m < wordsPerRow; ++m) {
@@ -106,6 +92,14 @@ QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::str
     tensors.release(scales);
     tensors.release(biases);
     return matrix;
+}
+
+size_t QuantizedMatrix::arenaBytes(int rows, int cols, int bits, int groupSize)
+{
+    const size_t tiles = (size_t(rows) + tileRows - 1) / tileRows;
+    const size_t groups = size_t(cols) / groupSize;
+    const size_t scaleBytes = WeightArena::roundedSize(tiles * tileRows * groups * sizeof(uint16_t));
+    return WeightArena::roundedSize(tiles * tileRows * groups * groupSize * bits / 8) + 2 * scaleBytes;
 }
 
 size_t QuantizedMatrix::bytes() const

@@ -3,13 +3,13 @@
 #include "llm/MatMulKernel.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace llm {
 
 class SafeTensors;
 class ThreadPool;
+class WeightArena;
 
 // A linear layer's weight in MLX affine quantization, repacked at load into
 // the tile layout of MatMulKernel.h. Scales and biases keep their bf16/f16
@@ -19,10 +19,13 @@ public:
     QuantizedMatrix() = default;
 
     // Reads NAME.weight, NAME.scales and NAME.biases for a (rows, cols)
-    // matrix and checks their dtypes and shapes. The source pages are
-    // released after the copy.
+    // matrix and checks their dtypes and shapes. The repacked copy lives in
+    // `arena` (which must outlive the matrix); the source pages are released
+    // after the copy.
     static QuantizedMatrix load(const SafeTensors &tensors, const std::string &name, int rows, int cols, int bits,
-                                int groupSize, ThreadPool &pool);
+                                int groupSize, WeightArena &arena, ThreadPool &pool);
+    // What load() takes from the arena for such a matrix.
+    static size_t arenaBytes(int rows, int cols, int bits, int groupSize);
 
     int rows() const { return rows_; }
     int cols() const { return view_.cols; }
@@ -34,14 +37,8 @@ public:
     void dequantizeRow(int row, float *out) const;
 
 private:
-    struct FreeDeleter {
-        void operator()(void *pointer) const;
-    };
     int rows_ = 0;
     MatrixView view_;
-    std::unique_ptr<uint8_t[], FreeDeleter> weights_;
-    std::unique_ptr<uint16_t[], FreeDeleter> scales_;
-    std::unique_ptr<uint16_t[], FreeDeleter> biases_;
 };
 
 } // namespace llm

@@ -31,34 +31,44 @@ size_t normBytes(const std::vector<float> &norm) { return norm.size() * sizeof(f
 
 Qwen3Weights Qwen3Weights::load(const ModelConfig &config, const SafeTensors &tensors, ThreadPool &pool)
 {
-    const int hidden = config.hiddenSize, bits = config.bits, group = config.groupSize;
+    const int hidden = config.hiddenSize;
     const int queryRows = config.attentionHeads * config.headDim;
     const int keyValueRows = config.keyValueHeads * config.headDim;
-    auto matrix = [&](const std::string &name, int rows, int cols) {
-        return QuantizedMatrix::load(tensors, name, rows, cols, bits, group, pool);
+    struct MatrixToLoad {
+        QuantizedMatrix *target;
+        std::string name;
+        int rows, cols;
     };
 
     Qwen3Weights weights;
-    weights.embedding = matrix("model.embed_tokens", config.vocabSize, hidden);
+    weights.layers.resize(config.layers);
+    std::vector<MatrixToLoad> matrices{{&weights.embedding, "model.embed_tokens", config.vocabSize, hidden}};
     for (int i = 0; i < config.layers; ++i) {
         const std::string prefix = "model.layers." + std::to_string(i) + ".";
-        Qwen3LayerWeights layer;
+        Qwen3LayerWeights &layer = weights.layers[i];
         layer.inputNorm = loadNorm(tensors, prefix + "input_layernorm.weight", hidden);
         layer.postAttentionNorm = loadNorm(tensors, prefix + "post_attention_layernorm.weight", hidden);
         layer.queryNorm = loadNorm(tensors, prefix + "self_attn.q_norm.weight", config.headDim);
         layer.keyNorm = loadNorm(tensors, prefix + "self_attn.k_norm.weight", config.headDim);
-        layer.query = matrix(prefix + "self_attn.q_proj", queryRows, hidden);
-        layer.key = matrix(prefix + "self_attn.k_proj", keyValueRows, hidden);
-        layer.value = matrix(prefix + "self_attn.v_proj", keyValueRows, hidden);
-        layer.attentionOutput = matrix(prefix + "self_attn.o_proj", hidden, queryRows);
-        layer.gate = matrix(prefix + "mlp.gate_proj", config.intermediateSize, hidden);
-        layer.up = matrix(prefix + "mlp.up_proj", config.intermediateSize, hidden);
-        layer.down = matrix(prefix + "mlp.down_proj", hidden, config.intermediateSize);
-        weights.layers.push_back(std::move(layer));
+        matrices.push_back({&layer.query, prefix + "self_attn.q_proj", queryRows, hidden});
+        matrices.push_back({&layer.key, prefix + "self_attn.k_proj", keyValueRows, hidden});
+        matrices.push_back({&layer.value, prefix + "self_attn.v_proj", keyValueRows, hidden});
+        matrices.push_back({&layer.attentionOutput, prefix + "self_attn.o_proj", hidden, queryRows});
+        matrices.push_back({&layer.gate, prefix + "mlp.gate_proj", config.intermediateSize, hidden});
+        matrices.push_back({&layer.up, prefix + "mlp.up_proj", config.intermediateSize, hidden});
+        matrices.push_back({&layer.down, prefix + "mlp.down_proj", hidden, config.intermediateSize});
     }
     weights.finalNorm = loadNorm(tensors, "model.norm.weight", hidden);
     if (!config.tieWordEmbeddings)
-        weights.untiedOutput = matrix("lm_head", config.vocabSize, hidden);
+        matrices.push_back({&weights.untiedOutput, "lm_head", config.vocabSize, hidden});
+
+    size_t arenaBytes = 0;
+    for (const MatrixToLoad &matrix : matrices)
+        arenaBytes += QuantizedMatrix::arenaBytes(matrix.rows, matrix.cols, config.bits, config.groupSize);
+    weights.arena = std::make_unique<WeightArena>(arenaBytes, pool);
+    for (const MatrixToLoad &matrix : matrices)
+        *matrix.target = QuantizedMatrix::load(tensors, matrix.name, matrix.rows, matrix.cols, config.bits,
+                                               config.groupSize, *weights.arena, pool);
     return weights;
 }
 

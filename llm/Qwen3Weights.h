@@ -2,7 +2,9 @@
 
 #include "llm/ModelConfig.h"
 #include "llm/QuantizedMatrix.h"
+#include "llm/WeightArena.h"
 
+#include <memory>
 #include <vector>
 
 namespace llm {
@@ -18,6 +20,7 @@ struct Qwen3LayerWeights {
 
 // All weights of a Qwen3 model, checked against the config and repacked.
 struct Qwen3Weights {
+    std::unique_ptr<WeightArena> arena; // holds every matrix below
     QuantizedMatrix embedding;
     std::vector<Qwen3LayerWeights> layers;
     std::vector<float> finalNorm;
