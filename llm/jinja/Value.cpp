@@ -108,8 +108,10 @@ std::string jsonString(const std::string &text)
 void writeJson(const Value &value, int indent, bool sortKeys, int depth, std::string &out)
 {
     const auto newline = [&](int level) {
-        if (indent >= 0)
-            out += "\n" + std::string(static_cast<size_t>(indent * level), ' ');
+        if (indent >= 0) {
+            out += '\n';
+            out.append(static_cast<size_t>(indent * level), ' ');
+        }
     };
     const std::string itemSeparator = indent >= 0 ? "," : ", ";
     if (value.isUndefined() || value.isNone()) {
