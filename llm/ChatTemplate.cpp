@@ -108,4 +108,12 @@ std::string ChatTemplate::renderVariables(const jinja::Dict &variables) const
     return template_.render(all);
 }
 
+std::optional<std::string> ChatTemplate::specialToken(std::string_view name) const
+{
+    for (const auto &[key, value] : specialTokens_)
+        if (key == name && value.isString())
+            return value.asString();
+    return std::nullopt;
+}
+
 } // namespace llm

@@ -3,6 +3,7 @@
 #include "llm/jinja/Template.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     std::string render(const std::vector<ChatMessage> &messages, bool addGenerationPrompt) const;
     // Any variables, for templates and tests that need more than messages.
     std::string renderVariables(const jinja::Dict &variables) const;
+    // The text of a special token tokenizer_config.json names ("eos_token", …).
+    std::optional<std::string> specialToken(std::string_view name) const;
 
 private:
     jinja::Template template_;

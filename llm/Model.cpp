@@ -3,33 +3,7 @@
 #include "llm/Error.h"
 #include "llm/StreamingDecoder.h"
 
-#include <nlohmann/json.hpp>
-
-#include <fstream>
-
 namespace llm {
-
-namespace {
-
-// eos_token of tokenizer_config.json: a token's text, or an object whose
-// "content" is.
-std::optional<std::string> tokenizerConfigEndOfSequence(const std::filesystem::path &file)
-{
-    if (!std::filesystem::exists(file))
-        return std::nullopt;
-    std::ifstream in(file);
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("eos_token"))
-        return std::nullopt;
-    const auto &eos = json["eos_token"];
-    if (eos.is_string())
-        return eos.get<std::string>();
-    if (eos.is_object() && eos.contains("content") && eos["content"].is_string())
-        return eos["content"].get<std::string>();
-    return std::nullopt;
-}
-
-} // namespace
 
 Model::Model(Tokenizer tokenizer, ChatTemplate chatTemplate, std::unique_ptr<TokenGenerator> generator)
     : tokenizer_(std::move(tokenizer)), chatTemplate_(std::move(chatTemplate)), generator_(std::move(generator)),
@@ -44,7 +18,7 @@ std::unique_ptr<Model> Model::load(const std::filesystem::path &directory, const
     auto generator = TokenGenerator::load(directory, options);
     std::unique_ptr<Model> model(new Model(std::move(tokenizer), std::move(chatTemplate), std::move(generator)));
     if (model->endOfSequenceIds_.empty())
-        if (const auto eos = tokenizerConfigEndOfSequence(directory / "tokenizer_config.json"))
+        if (const auto eos = model->chatTemplate_.specialToken("eos_token"))
             if (const auto id = model->tokenizer_.tokenId(*eos))
                 model->endOfSequenceIds_.push_back(*id);
     return model;
