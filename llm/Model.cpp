@@ -3,6 +3,8 @@
 #include "llm/Error.h"
 #include "llm/StreamingDecoder.h"
 
+#include <future>
+
 namespace llm {
 
 Model::Model(Tokenizer tokenizer, ChatTemplate chatTemplate, std::unique_ptr<TokenGenerator> generator)
@@ -13,10 +15,12 @@ Model::Model(Tokenizer tokenizer, ChatTemplate chatTemplate, std::unique_ptr<Tok
 
 std::unique_ptr<Model> Model::load(const std::filesystem::path &directory, const LoadOptions &options)
 {
-    auto tokenizer = Tokenizer::fromFile(directory / "tokenizer.json");
+    // The tokenizer takes a fifth of a second to build; it does so while the
+    // weights are read.
+    auto tokenizer = std::async(std::launch::async, [&] { return Tokenizer::fromFile(directory / "tokenizer.json"); });
     auto chatTemplate = ChatTemplate::fromModelDirectory(directory);
     auto generator = TokenGenerator::load(directory, options);
-    std::unique_ptr<Model> model(new Model(std::move(tokenizer), std::move(chatTemplate), std::move(generator)));
+    std::unique_ptr<Model> model(new Model(tokenizer.get(), std::move(chatTemplate), std::move(generator)));
     if (model->endOfSequenceIds_.empty())
         if (const auto eos = model->chatTemplate_.specialToken("eos_token"))
             if (const auto id = model->tokenizer_.tokenId(*eos))

@@ -6,18 +6,48 @@
 #include "llm/ThreadPool.h"
 #include "llm/WeightArena.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <span>
+#include <vector>
 
 namespace llm {
 
 namespace {
 
-uint32_t loadWord(const std::byte *bytes, size_t index)
-{
-    uint32_t word;
-    std::memcpy(&word, bytes + index * 4, 4);
-    return word;
-}
+// Source bytes a thread copies and repacks at a time: a few tiles, within
+// the core's L2 cache.
+constexpr size_t sourceBlockBytes = 256 << 10;
+
+// The first exception thrown by tasks on the pool, to be rethrown by the
+// caller once all tasks have returned (a task must not throw).
+class FirstError {
+public:
+    template <typename Step>
+    bool capture(Step &&step)
+    {
+        try {
+            step();
+            return true;
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            if (!error_)
+                error_ = std::current_exception();
+            return false;
+        }
+    }
+    void rethrow() const
+    {
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::exception_ptr error_;
+};
 
 // Four nibbles (bits 0-15) into the low halves of four bytes.
 uint32_t spreadNibbles(uint32_t x)
@@ -59,38 +89,52 @@ QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::str
 
     // Word m of a row goes to chunk m (chunks run on across groups), at the
     // row's 4 bytes. Rows past the end of the matrix get zero weights, scales
-    // and biases.
-    pool.parallelFor(view.tiles, [&](int tile) {
-        uint8_t *out = weightsOut + tile * view.tileBytes();
-        uint16_t *scaleOut = scalesOut + size_t(tile) * groups * tileRows;
-        uint16_t *biasOut = biasesOut + size_t(tile) * groups * tileRows;
-        for (int r = 0; r < tileRows; ++r) {
-            const int row = tile * tileRows + r;
-            for (int m = 0; m < wordsPerRow; ++m) {
-                uint32_t word = 0;
-                if (row < rows) {
-                    word = loadWord(weight.bytes.data(), size_t(row) * wordsPerRow + m);
-                    if (bits == 4)
-                        word = interleaveNibbles(word);
+    // and biases. The source rows of a block of tiles are copied into a
+    // per-thread buffer first: reading the page cache through the mapping
+    // cost a page fault and TLB misses per 4 KiB.
+    const size_t rowWords = size_t(wordsPerRow), tileSourceBytes = size_t(tileRows) * (rowWords * 4 + 4 * groups);
+    const int tilesPerBlock = int(std::max<size_t>(1, sourceBlockBytes / tileSourceBytes));
+    const int blocks = (view.tiles + tilesPerBlock - 1) / tilesPerBlock;
+    FirstError error;
+    pool.parallelFor(blocks, [&](int block) {
+        const int firstTile = block * tilesPerBlock, endTile = std::min(view.tiles, firstTile + tilesPerBlock);
+        const int firstRow = firstTile * tileRows, sourceRows = std::min(rows, endTile * tileRows) - firstRow;
+        thread_local std::vector<uint32_t> weightRows;
+        thread_local std::vector<uint16_t> scaleRows, biasRows;
+        weightRows.resize(size_t(sourceRows) * rowWords);
+        scaleRows.resize(size_t(sourceRows) * groups);
+        biasRows.resize(size_t(sourceRows) * groups);
+        if (!error.capture([&] {
+                tensors.read(weight, size_t(firstRow) * rowWords * 4, std::as_writable_bytes(std::span(weightRows)));
+                tensors.read(scales, size_t(firstRow) * groups * 2, std::as_writable_bytes(std::span(scaleRows)));
+                tensors.read(biases, size_t(firstRow) * groups * 2, std::as_writable_bytes(std::span(biasRows)));
+            }))
+            return;
+        for (int tile = firstTile; tile < endTile; ++tile) {
+            const int firstTileRow = (tile - firstTile) * tileRows;
+            const int presentRows = std::clamp(sourceRows - firstTileRow, 0, tileRows);
+            const uint32_t *source = weightRows.data() + size_t(firstTileRow) * rowWords;
+            uint8_t *out = weightsOut + tile * view.tileBytes();
+            // One 64-byte chunk at a time, so every write fills a cache line.
+            for (size_t m = 0; m < rowWords; ++m) {
+                uint32_t chunk[tileRows] = {};
+                for (int r = 0; r < presentRows; ++r) {
+                    const uint32_t word = source[size_t(r) * rowWords + m];
+                    chunk[r] = bits == 4 ? interleaveNibbles(word) : word;
                 }
-                std::memcpy(out + size_t(m) * 64 + r * 4, &word, 4);
+                std::memcpy(out + m * 64, chunk, sizeof chunk);
             }
+            uint16_t *scaleOut = scalesOut + size_t(tile) * groups * tileRows;
+            uint16_t *biasOut = biasesOut + size_t(tile) * groups * tileRows;
+            for (int g = 0; g < groups; ++g)
+                for (int r = 0; r < tileRows; ++r) {
+                    const size_t at = size_t(firstTileRow + r) * groups + g;
+                    scaleOut[g * tileRows + r] = r < presentRows ? scaleRows[at] : 0;
+                    biasOut[g * tileRows + r] = r < presentRows ? biasRows[at] : 0;
+                }
         }
-        for (int g = 0; g < groups; ++g)
-            for (int r = 0; r < tileRows; ++r) {
-                const int row = tile * tileRows + r;
-                uint16_t scale = 0, bias = 0;
-                if (row < rows) {
-                    std::memcpy(&scale, scales.bytes.data() + (size_t(row) * groups + g) * 2, 2);
-                    std::memcpy(&bias, biases.bytes.data() + (size_t(row) * groups + g) * 2, 2);
-                }
-                scaleOut[g * tileRows + r] = scale;
-                biasOut[g * tileRows + r] = bias;
-            }
     });
-    tensors.release(weight);
-    tensors.release(scales);
-    tensors.release(biases);
+    error.rethrow();
     return matrix;
 }
 

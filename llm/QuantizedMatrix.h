@@ -20,8 +20,8 @@ public:
 
     // Reads NAME.weight, NAME.scales and NAME.biases for a (rows, cols)
     // matrix and checks their dtypes and shapes. The repacked copy lives in
-    // `arena` (which must outlive the matrix); the source pages are released
-    // after the copy.
+    // `arena` (which must outlive the matrix); the source is read from the
+    // file, not through its mapping.
     static QuantizedMatrix load(const SafeTensors &tensors, const std::string &name, int rows, int cols, int bits,
                                 int groupSize, WeightArena &arena, ThreadPool &pool);
     // What load() takes from the arena for such a matrix.

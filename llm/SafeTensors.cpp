@@ -71,10 +71,11 @@ struct SafeTensors::MappedFile {
     std::filesystem::path path;
     const std::byte *data = nullptr;
     size_t size = 0;
+    int fd = -1;
 
     explicit MappedFile(const std::filesystem::path &file) : path(file)
     {
-        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             fail(file, std::string("cannot open: ") + std::strerror(errno));
         struct stat status {};
@@ -90,14 +91,13 @@ struct SafeTensors::MappedFile {
                 fail(file, std::string("cannot map: ") + std::strerror(errno));
             }
             data = static_cast<const std::byte *>(mapped);
-            ::madvise(mapped, size, MADV_WILLNEED);
         }
-        ::close(fd);
     }
     ~MappedFile()
     {
         if (data)
             ::munmap(const_cast<std::byte *>(data), size);
+        ::close(fd);
     }
     MappedFile(const MappedFile &) = delete;
     MappedFile &operator=(const MappedFile &) = delete;
@@ -251,16 +251,28 @@ const TensorView &SafeTensors::require(const std::string &name, std::initializer
     return *view;
 }
 
-void SafeTensors::release(const TensorView &tensor) const
+void SafeTensors::read(const TensorView &tensor, size_t offset, std::span<std::byte> out) const
 {
-    // Whole pages inside the tensor only; neighbours may still be needed.
-    const long page = ::sysconf(_SC_PAGESIZE);
-    auto begin = reinterpret_cast<uintptr_t>(tensor.bytes.data());
-    auto end = begin + tensor.bytes.size();
-    begin = (begin + page - 1) / page * page;
-    end = end / page * page;
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+    if (offset > tensor.bytes.size() || out.size() > tensor.bytes.size() - offset)
+        throw std::out_of_range("read past the end of tensor \"" + tensor.name + "\"");
+    if (out.empty())
+        return;
+    const auto file = std::find_if(files_.begin(), files_.end(), [&](const auto &candidate) {
+        return tensor.bytes.data() >= candidate->data && tensor.bytes.data() < candidate->data + candidate->size;
+    });
+    if (file == files_.end())
+        throw std::logic_error("tensor \"" + tensor.name + "\" is not from this SafeTensors");
+    size_t done = 0;
+    off_t position = off_t(tensor.bytes.data() - (*file)->data + offset);
+    while (done < out.size()) {
+        const ssize_t got = ::pread((*file)->fd, out.data() + done, out.size() - done, position + off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            fail(tensor.file, "cannot read tensor \"" + tensor.name +
+                                  "\": " + (got < 0 ? std::strerror(errno) : "the file became shorter"));
+        done += size_t(got);
+    }
 }
 
 } // namespace llm

@@ -45,9 +45,11 @@ public:
                               std::initializer_list<int64_t> shape) const;
     const std::map<std::string, TensorView> &tensors() const { return tensors_; }
 
-    // Tells the kernel the pages of this tensor are no longer needed, so a
-    // copy made at load does not count twice in resident memory.
-    void release(const TensorView &tensor) const;
+    // Copies bytes [offset, offset + out.size()) of the tensor with pread.
+    // Copying out of the page cache this way never touches the mapping, so a
+    // tensor that is only copied costs no page faults and no resident memory
+    // of its own. Safe to call from several threads at once.
+    void read(const TensorView &tensor, size_t offset, std::span<std::byte> out) const;
 
 private:
     struct MappedFile;

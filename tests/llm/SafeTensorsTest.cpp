@@ -74,6 +74,31 @@ TEST(SafeTensorsTest, ReadsTensorsAndChecksWhatIsRequired)
     }
 }
 
+TEST(SafeTensorsTest, CopiesTensorBytesFromTheFileAndReportsAFileCutShortSinceOpening)
+{
+    TemporaryDirectory directory;
+    const auto file = directory.path() / "model.safetensors";
+    const std::string header = R"({"a":{"dtype":"U8","shape":[16],"data_offsets":[0,16]},)"
+                               R"("b":{"dtype":"U8","shape":[16],"data_offsets":[16,32]}})";
+    writeFile(file, header, 32);
+    const auto tensors = llm::SafeTensors::openFile(file);
+    const llm::TensorView &b = tensors.require("b", {llm::DType::u8}, {16});
+
+    std::byte copied[4];
+    tensors.read(b, 3, copied);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::to_integer<int>(copied[i]), 16 + 3 + i);
+    EXPECT_THROW(tensors.read(b, 13, copied), std::out_of_range);
+
+    std::filesystem::resize_file(file, 8 + header.size() + 18);
+    try {
+        tensors.read(b, 0, copied);
+        ADD_FAILURE() << "no error";
+    } catch (const llm::Error &error) {
+        EXPECT_THAT(error.what(), HasSubstr("cannot read tensor \"b\": the file became shorter"));
+    }
+}
+
 TEST(SafeTensorsTest, DamagedFilesGiveErrors)
 {
     const struct {
