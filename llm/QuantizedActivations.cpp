@@ -13,14 +13,14 @@ QuantizedActivations::QuantizedActivations(int maxTokens, int maxCols, int group
 {
 }
 
-void QuantizedActivations::quantizeToken(int token, const float *x, int cols)
+void QuantizedActivations::quantizeGroups(int token, const float *x, int firstGroup, int endGroup)
 {
-    if (token >= maxTokens_ || cols > maxCols_ || cols % groupSize_ != 0)
-        throw Error("activation buffer too small for token " + std::to_string(token) + " of width " +
-                    std::to_string(cols));
+    if (token >= maxTokens_ || endGroup > maxCols_ / groupSize_)
+        throw Error("activation buffer too small for token " + std::to_string(token) + " of " +
+                    std::to_string(endGroup) + " groups");
     const size_t groupStride = size_t(maxCols_ / groupSize_);
     int8_t *values = values_.data() + token * size_t(maxCols_);
-    for (int g = 0; g < cols / groupSize_; ++g) {
+    for (int g = firstGroup; g < endGroup; ++g) {
         const float *group = x + size_t(g) * groupSize_;
         float largest = 0;
         for (int j = 0; j < groupSize_; ++j)

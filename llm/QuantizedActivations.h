@@ -14,9 +14,11 @@ public:
     QuantizedActivations() = default;
     QuantizedActivations(int maxTokens, int maxCols, int groupSize);
 
-    // Quantizes token `token`'s `cols` floats; tokens are independent, so
-    // several threads may quantize different tokens at once.
-    void quantizeToken(int token, const float *x, int cols);
+    // Quantizes groups [firstGroup, endGroup) of token `token`, whose floats
+    // start at `x`; groups are independent, so several threads may quantize
+    // different groups at once.
+    void quantizeGroups(int token, const float *x, int firstGroup, int endGroup);
+    int groupSize() const { return groupSize_; }
     // The first `tokens` tokens, as quantized last.
     ActivationView view(int tokens) const;
 

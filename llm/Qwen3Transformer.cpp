@@ -13,6 +13,10 @@ namespace {
 
 constexpr int maxHeadDim = 512;
 constexpr int positionsPerBlock = 64; // positions scored at once in the online softmax
+constexpr int maxSharedHeads = 8;
+// Columns per task of element-wise work: a single token's work is split too,
+// or all other threads would wait for it.
+constexpr int spanColumns = 1024;     // query heads attended in one pass over their keys and values
 
 size_t wholeTiles(int rows) { return size_t(rows + tileRows - 1) / tileRows * tileRows; }
 
@@ -78,12 +82,14 @@ void Qwen3Transformer::reserve(int positions)
         return;
     // Left uninitialised: the pages of positions not reached yet are never
     // touched, so a generous reservation costs address space, not memory.
-    const size_t used = size_t(position_) * keyValueWidth_;
+    const size_t used = size_t(position_) * config_.headDim;
     for (int layer = 0; layer < config_.layers; ++layer)
         for (auto *cache : {&keyCache_[layer], &valueCache_[layer]}) {
             std::unique_ptr<float[]> grown(new float[size_t(positions) * keyValueWidth_]);
             if (*cache)
-                std::copy_n(cache->get(), used, grown.get());
+                for (int head = 0; head < config_.keyValueHeads; ++head)
+                    std::copy_n(cache->get() + head * size_t(capacity_) * config_.headDim, used,
+                                grown.get() + head * size_t(positions) * config_.headDim);
             *cache = std::move(grown);
         }
     capacity_ = positions;
@@ -153,18 +159,25 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
             rmsNorm(query, weights.queryNorm, query, headDim);
             rotate(query, t);
         }
-        float *keyCache = keyCache_[layer].get() + size_t(position_ + t) * keyValueWidth_;
-        float *valueCache = valueCache_[layer].get() + size_t(position_ + t) * keyValueWidth_;
         for (int head = 0; head < config_.keyValueHeads; ++head) {
-            float *key = keyCache + head * headDim;
+            float *key = cached(keyCache_[layer], head, position_ + t);
             rmsNorm(key_.data() + t * keyValueStride_ + head * headDim, weights.keyNorm, key, headDim);
             rotate(key, t);
+            std::copy_n(value_.data() + t * keyValueStride_ + head * headDim, headDim,
+                        cached(valueCache_[layer], head, position_ + t));
         }
-        std::copy_n(value_.data() + t * keyValueStride_, keyValueWidth_, valueCache);
     });
 
-    pool_.parallelFor(tokens * config_.attentionHeads,
-                      [&](int task) { attendHead(layer, task / config_.attentionHeads, task % config_.attentionHeads); });
+    // One task per token and run of query heads that share a key/value head.
+    const int headsPerKeyValue = config_.attentionHeads / config_.keyValueHeads;
+    const int runsPerKeyValue = (headsPerKeyValue + maxSharedHeads - 1) / maxSharedHeads;
+    const int runsPerToken = config_.keyValueHeads * runsPerKeyValue;
+    pool_.parallelFor(tokens * runsPerToken, [&](int task) {
+        const int run = task % runsPerToken, keyValueHead = run / runsPerKeyValue;
+        const int offset = run % runsPerKeyValue * maxSharedHeads;
+        attendHeads(layer, task / runsPerToken, keyValueHead * headsPerKeyValue + offset,
+                    std::min(maxSharedHeads, headsPerKeyValue - offset));
+    });
 
     const ActivationView attended = quantize(attention_.data(), tokens, queryStride_, queryWidth_);
     multiply({{&weights.attentionOutput, projected_.data(), hiddenStride_}}, attended);
@@ -173,41 +186,59 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
             hidden_[t * hiddenStride_ + i] += projected_[t * hiddenStride_ + i];
 }
 
-void Qwen3Transformer::attendHead(int layer, int token, int head)
+void Qwen3Transformer::attendHeads(int layer, int token, int firstHead, int heads)
 {
     const int headDim = config_.headDim;
-    const int keyValueHead = head / (config_.attentionHeads / config_.keyValueHeads);
+    const int keyValueHead = firstHead / (config_.attentionHeads / config_.keyValueHeads);
     const int last = position_ + token; // causal: this token and all before it
-    const float *query = query_.data() + token * queryStride_ + head * headDim;
-    const float *keys = keyCache_[layer].get() + keyValueHead * headDim;
-    const float *values = valueCache_[layer].get() + keyValueHead * headDim;
+    const float *keys = cached(keyCache_[layer], keyValueHead, 0);
+    const float *values = cached(valueCache_[layer], keyValueHead, 0);
     const float scale = 1.0f / std::sqrt(float(headDim));
 
-    float accumulated[maxHeadDim] = {};
-    float scores[positionsPerBlock];
-    float runningMax = -std::numeric_limits<float>::infinity(), runningSum = 0;
+    // Each head's sums run in the same order as if it were alone; sharing
+    // the pass only means each key and value is fetched once for all heads.
+    const float *queries[maxSharedHeads];
+    float accumulated[maxSharedHeads][maxHeadDim] = {};
+    float scores[maxSharedHeads][positionsPerBlock];
+    float weights[maxSharedHeads][positionsPerBlock];
+    float runningMax[maxSharedHeads], runningSum[maxSharedHeads] = {};
+    for (int h = 0; h < heads; ++h) {
+        queries[h] = query_.data() + token * queryStride_ + (firstHead + h) * headDim;
+        runningMax[h] = -std::numeric_limits<float>::infinity();
+    }
     for (int start = 0; start <= last; start += positionsPerBlock) {
         const int count = std::min(positionsPerBlock, last + 1 - start);
-        float blockMax = -std::numeric_limits<float>::infinity();
         for (int i = 0; i < count; ++i) {
-            scores[i] = dot(query, keys + size_t(start + i) * keyValueWidth_, headDim) * scale;
-            blockMax = std::max(blockMax, scores[i]);
+            const float *key = keys + size_t(start + i) * headDim;
+            for (int h = 0; h < heads; ++h)
+                scores[h][i] = dot(queries[h], key, headDim) * scale;
         }
-        const float newMax = std::max(runningMax, blockMax);
-        const float correction = std::exp(runningMax - newMax);
-        runningSum *= correction;
-        for (int d = 0; d < headDim; ++d)
-            accumulated[d] *= correction;
+        for (int h = 0; h < heads; ++h) {
+            float blockMax = -std::numeric_limits<float>::infinity();
+            for (int i = 0; i < count; ++i)
+                blockMax = std::max(blockMax, scores[h][i]);
+            const float newMax = std::max(runningMax[h], blockMax);
+            const float correction = std::exp(runningMax[h] - newMax);
+            runningSum[h] *= correction;
+            for (int d = 0; d < headDim; ++d)
+                accumulated[h][d] *= correction;
+            for (int i = 0; i < count; ++i) {
+                weights[h][i] = std::exp(scores[h][i] - newMax);
+                runningSum[h] += weights[h][i];
+            }
+            runningMax[h] = newMax;
+        }
         for (int i = 0; i < count; ++i) {
-            const float weight = std::exp(scores[i] - newMax);
-            runningSum += weight;
-            addScaled(accumulated, weight, values + size_t(start + i) * keyValueWidth_, headDim);
+            const float *value = values + size_t(start + i) * headDim;
+            for (int h = 0; h < heads; ++h)
+                addScaled(accumulated[h], weights[h][i], value, headDim);
         }
-        runningMax = newMax;
     }
-    float *out = attention_.data() + token * queryStride_ + head * headDim;
-    for (int d = 0; d < headDim; ++d)
-        out[d] = accumulated[d] / runningSum;
+    for (int h = 0; h < heads; ++h) {
+        float *out = attention_.data() + token * queryStride_ + (firstHead + h) * headDim;
+        for (int d = 0; d < headDim; ++d)
+            out[d] = accumulated[h][d] / runningSum[h];
+    }
 }
 
 void Qwen3Transformer::mlpBlock(int layer, int tokens)
@@ -217,10 +248,10 @@ void Qwen3Transformer::mlpBlock(int layer, int tokens)
     normalizeRows(hidden_.data(), weights.postAttentionNorm, tokens, normed_.data());
     const ActivationView x = quantize(normed_.data(), tokens, hiddenStride_, config_.hiddenSize);
     multiply({{&weights.gate, gate_.data(), intermediateStride_}, {&weights.up, up_.data(), intermediateStride_}}, x);
-    pool_.parallelFor(tokens, [&](int t) {
+    forEachSpan(tokens, width, [&](int t, int begin, int end) {
         float *gate = gate_.data() + t * intermediateStride_;
         const float *up = up_.data() + t * intermediateStride_;
-        for (int i = 0; i < width; ++i)
+        for (int i = begin; i < end; ++i)
             gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
     });
     const ActivationView activated = quantize(gate_.data(), tokens, intermediateStride_, width);
@@ -236,6 +267,19 @@ void Qwen3Transformer::outputLogits(int tokens)
     rmsNorm(last, weights_.finalNorm, normed_.data(), config_.hiddenSize);
     const ActivationView x = quantize(normed_.data(), 1, hiddenStride_, config_.hiddenSize);
     multiply({{&weights_.output(), logits_.data(), logits_.size()}}, x);
+}
+
+template <typename Work>
+void Qwen3Transformer::forEachSpan(int tokens, int width, Work &&work)
+{
+    // Whole quantization groups per span, so quantizing can share the split.
+    const int groupSize = activations_.groupSize();
+    const int spanWidth = std::max(1, spanColumns / groupSize) * groupSize;
+    const int spansPerToken = (width + spanWidth - 1) / spanWidth;
+    pool_.parallelFor(tokens * spansPerToken, [&](int task) {
+        const int begin = task % spansPerToken * spanWidth;
+        work(task / spansPerToken, begin, std::min(width, begin + spanWidth));
+    });
 }
 
 void Qwen3Transformer::rmsNorm(const float *in, const std::vector<float> &weight, float *out, int size) const
@@ -270,7 +314,12 @@ void Qwen3Transformer::rotate(float *head, int token) const
 
 ActivationView Qwen3Transformer::quantize(const float *in, int tokens, size_t stride, int cols)
 {
-    pool_.parallelFor(tokens, [&](int t) { activations_.quantizeToken(t, in + t * stride, cols); });
+    if (cols % activations_.groupSize() != 0)
+        throw Error("width " + std::to_string(cols) + " is not a whole number of quantization groups");
+    forEachSpan(tokens, cols, [&](int t, int begin, int end) {
+        const int groupSize = activations_.groupSize();
+        activations_.quantizeGroups(t, in + t * stride, begin / groupSize, end / groupSize);
+    });
     return activations_.view(tokens);
 }
 

@@ -45,8 +45,12 @@ private:
     void rmsNorm(const float *in, const std::vector<float> &weight, float *out, int size) const;
     void normalizeRows(const float *in, const std::vector<float> &weight, int tokens, float *out);
     void rotate(float *head, int token) const;
-    void attendHead(int layer, int token, int head);
+    // Heads [firstHead, firstHead + heads) of one token, all of one key/value head.
+    void attendHeads(int layer, int token, int firstHead, int heads);
     ActivationView quantize(const float *in, int tokens, size_t stride, int cols);
+    // work(token, begin, end) for spans of columns of every token, on all threads.
+    template <typename Work>
+    void forEachSpan(int tokens, int width, Work &&work);
     struct Product {
         const QuantizedMatrix *matrix;
         float *out;
@@ -65,7 +69,14 @@ private:
     int queryWidth_, keyValueWidth_;       // heads * head_dim
     size_t hiddenStride_, queryStride_, keyValueStride_, intermediateStride_; // padded to whole tiles
     std::vector<double> inverseFrequencies_;
-    std::vector<std::unique_ptr<float[]>> keyCache_, valueCache_; // per layer: [position][keyValueWidth]
+    // Per layer: [key/value head][position][head_dim], so one head's keys and
+    // values are read front to back (interleaving the heads per position made
+    // every position a jump to another page).
+    std::vector<std::unique_ptr<float[]>> keyCache_, valueCache_;
+    float *cached(const std::unique_ptr<float[]> &cache, int head, int position) const
+    {
+        return cache.get() + (size_t(head) * capacity_ + position) * config_.headDim;
+    }
 
     std::vector<float> hidden_, normed_, query_, key_, value_, attention_, projected_, gate_, up_, logits_;
     std::vector<float> cosines_, sines_; // [token][head_dim / 2] of this step
