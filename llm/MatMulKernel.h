@@ -17,6 +17,10 @@ namespace llm {
 // Each row is w = scale * q + bias per group, as written by MLX.
 constexpr int tileRows = 16;
 
+// How far ahead of its loads a kernel asks for weights. The hardware
+// prefetcher alone left decode a tenth slower than this.
+constexpr int weightPrefetchBytes = 4096;
+
 enum class ScaleFormat : uint8_t { bf16, f16 };
 
 struct MatrixView {

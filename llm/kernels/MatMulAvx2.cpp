@@ -61,6 +61,7 @@ void multiplyTile(const MatrixView &m, int tile, const ActivationView &x, int fi
         const int8_t *values = x.values + size_t(first) * x.valueStride + size_t(g) * groupSize;
         if constexpr (Bits == 4) {
             for (int c = 0; c < groupSize / 8; ++c, weights += 64) {
+                __builtin_prefetch(weights + weightPrefetchBytes);
                 __m256i low[2], high[2];
                 for (int h = 0; h < 2; ++h) {
                     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights + 32 * h));
@@ -80,6 +81,7 @@ void multiplyTile(const MatrixView &m, int tile, const ActivationView &x, int fi
             }
         } else {
             for (int c = 0; c < groupSize / 4; ++c, weights += 64) {
+                __builtin_prefetch(weights + weightPrefetchBytes);
                 for (int t = 0; t < Tokens; ++t) {
                     const __m256i xs = broadcast4(values + t * x.valueStride + 4 * c);
                     for (int h = 0; h < 2; ++h) {

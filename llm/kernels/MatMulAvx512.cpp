@@ -51,6 +51,7 @@ void multiplyTile(const MatrixView &m, int tile, const ActivationView &x, int fi
         const int8_t *values = x.values + size_t(first) * x.valueStride + size_t(g) * groupSize;
         if constexpr (Bits == 4) {
             for (int c = 0; c < groupSize / 8; ++c, weights += 64) {
+                __builtin_prefetch(weights + weightPrefetchBytes);
                 const __m512i raw = _mm512_loadu_si512(weights);
                 const __m512i low = _mm512_and_si512(raw, lowNibbles);
                 const __m512i high = _mm512_and_si512(_mm512_srli_epi16(raw, 4), lowNibbles);
@@ -62,6 +63,7 @@ void multiplyTile(const MatrixView &m, int tile, const ActivationView &x, int fi
             }
         } else {
             for (int c = 0; c < groupSize / 4; ++c, weights += 64) {
+                __builtin_prefetch(weights + weightPrefetchBytes);
                 const __m512i raw = _mm512_loadu_si512(weights);
                 for (int t = 0; t < Tokens; ++t)
                     sums[t] = _mm512_dpbusd_epi32(sums[t], raw, broadcast4(values + t * x.valueStride + 4 * c));

@@ -51,6 +51,7 @@ void multiplyTile(const MatrixView &m, int tile, const ActivationView &x, int to
         const int8_t *values = tokenValues + size_t(g) * groupSize;
         const int chunkColumns = Bits == 4 ? 8 : 4;
         for (int c = 0; c < groupSize / chunkColumns; ++c, weights += 64) {
+            __builtin_prefetch(weights + weightPrefetchBytes);
             for (int q = 0; q < 4; ++q) {
                 const uint8x16_t raw = vld1q_u8(weights + 16 * q);
                 const int8x16_t low = vreinterpretq_s8_u8(vandq_u8(raw, lowNibbles));
