@@ -13,10 +13,11 @@ namespace {
 
 constexpr int maxHeadDim = 512;
 constexpr int positionsPerBlock = 64; // positions scored at once in the online softmax
-constexpr int maxSharedHeads = 8;
+constexpr int maxSharedHeads = 8;     // query heads attended in one pass over their keys and values
+constexpr int maxSplits = 8;          // parts of one head's positions attended on different threads
 // Columns per task of element-wise work: a single token's work is split too,
 // or all other threads would wait for it.
-constexpr int spanColumns = 1024;     // query heads attended in one pass over their keys and values
+constexpr int spanColumns = 1024;
 
 size_t wholeTiles(int rows) { return size_t(rows + tileRows - 1) / tileRows * tileRows; }
 
@@ -73,6 +74,12 @@ Qwen3Transformer::Qwen3Transformer(const ModelConfig &config, const Qwen3Weights
     up_.resize(tokens * intermediateStride_);
     logits_.resize(wholeTiles(config.vocabSize));
     cosines_.resize(tokens * half);
+    // Positions are split only while tokens * splits stays within twice the
+    // threads, so this much room is enough.
+    const size_t splitStates = size_t(2 * pool.size()) * config.attentionHeads;
+    splitMax_.resize(splitStates);
+    splitSum_.resize(splitStates);
+    splitAccumulated_.resize(splitStates * config.headDim);
     sines_.resize(tokens * half);
 }
 
@@ -152,32 +159,40 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
               {&weights.value, value_.data(), keyValueStride_}},
              x);
 
-    // Per-head norm and rotation of queries and keys; keys and values enter the cache.
-    pool_.parallelFor(tokens, [&](int t) {
-        for (int head = 0; head < config_.attentionHeads; ++head) {
-            float *query = query_.data() + t * queryStride_ + head * headDim;
+    // Per-head norm and rotation of queries and keys; keys and values enter
+    // the cache. One task per token and key/value head with its query heads.
+    const int headsPerKeyValue = config_.attentionHeads / config_.keyValueHeads;
+    pool_.parallelFor(tokens * config_.keyValueHeads, [&](int task) {
+        const int t = task / config_.keyValueHeads, head = task % config_.keyValueHeads;
+        for (int q = head * headsPerKeyValue; q < (head + 1) * headsPerKeyValue; ++q) {
+            float *query = query_.data() + t * queryStride_ + q * headDim;
             rmsNorm(query, weights.queryNorm, query, headDim);
             rotate(query, t);
         }
-        for (int head = 0; head < config_.keyValueHeads; ++head) {
-            float *key = cached(keyCache_[layer], head, position_ + t);
-            rmsNorm(key_.data() + t * keyValueStride_ + head * headDim, weights.keyNorm, key, headDim);
-            rotate(key, t);
-            std::copy_n(value_.data() + t * keyValueStride_ + head * headDim, headDim,
-                        cached(valueCache_[layer], head, position_ + t));
-        }
+        float *key = cached(keyCache_[layer], head, position_ + t);
+        rmsNorm(key_.data() + t * keyValueStride_ + head * headDim, weights.keyNorm, key, headDim);
+        rotate(key, t);
+        std::copy_n(value_.data() + t * keyValueStride_ + head * headDim, headDim,
+                    cached(valueCache_[layer], head, position_ + t));
     });
 
-    // One task per token and run of query heads that share a key/value head.
-    const int headsPerKeyValue = config_.attentionHeads / config_.keyValueHeads;
+    // One task per token, run of query heads that share a key/value head and
+    // split of the positions. A single token's few runs are split so that all
+    // threads have work; the splits' softmax states are merged afterwards.
     const int runsPerKeyValue = (headsPerKeyValue + maxSharedHeads - 1) / maxSharedHeads;
     const int runsPerToken = config_.keyValueHeads * runsPerKeyValue;
-    pool_.parallelFor(tokens * runsPerToken, [&](int task) {
-        const int run = task % runsPerToken, keyValueHead = run / runsPerKeyValue;
-        const int offset = run % runsPerKeyValue * maxSharedHeads;
-        attendHeads(layer, task / runsPerToken, keyValueHead * headsPerKeyValue + offset,
-                    std::min(maxSharedHeads, headsPerKeyValue - offset));
+    const int firstTokenBlocks = position_ / positionsPerBlock + 1;
+    const int splits = std::clamp(2 * pool_.size() / (tokens * runsPerToken), 1, std::min(maxSplits, firstTokenBlocks));
+    pool_.parallelFor(tokens * runsPerToken * splits, [&](int task) {
+        const int split = task % splits, run = task / splits % runsPerToken, t = task / splits / runsPerToken;
+        const int keyValueHead = run / runsPerKeyValue, offset = run % runsPerKeyValue * maxSharedHeads;
+        attendHeads(layer, t, keyValueHead * headsPerKeyValue + offset,
+                    std::min(maxSharedHeads, headsPerKeyValue - offset), split, splits);
     });
+    if (splits > 1)
+        pool_.parallelFor(tokens * config_.attentionHeads, [&](int task) {
+            mergeSplits(task / config_.attentionHeads, task % config_.attentionHeads, splits);
+        });
 
     const ActivationView attended = quantize(attention_.data(), tokens, queryStride_, queryWidth_);
     multiply({{&weights.attentionOutput, projected_.data(), hiddenStride_}}, attended);
@@ -186,11 +201,13 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
             hidden_[t * hiddenStride_ + i] += projected_[t * hiddenStride_ + i];
 }
 
-void Qwen3Transformer::attendHeads(int layer, int token, int firstHead, int heads)
+void Qwen3Transformer::attendHeads(int layer, int token, int firstHead, int heads, int split, int splits)
 {
     const int headDim = config_.headDim;
     const int keyValueHead = firstHead / (config_.attentionHeads / config_.keyValueHeads);
-    const int last = position_ + token; // causal: this token and all before it
+    const int positions = position_ + token + 1; // causal: this token and all before it
+    const int blocks = (positions + positionsPerBlock - 1) / positionsPerBlock;
+    const int firstBlock = blocks * split / splits, endBlock = blocks * (split + 1) / splits;
     const float *keys = cached(keyCache_[layer], keyValueHead, 0);
     const float *values = cached(valueCache_[layer], keyValueHead, 0);
     const float scale = 1.0f / std::sqrt(float(headDim));
@@ -206,8 +223,8 @@ void Qwen3Transformer::attendHeads(int layer, int token, int firstHead, int head
         queries[h] = query_.data() + token * queryStride_ + (firstHead + h) * headDim;
         runningMax[h] = -std::numeric_limits<float>::infinity();
     }
-    for (int start = 0; start <= last; start += positionsPerBlock) {
-        const int count = std::min(positionsPerBlock, last + 1 - start);
+    for (int block = firstBlock; block < endBlock; ++block) {
+        const int start = block * positionsPerBlock, count = std::min(positionsPerBlock, positions - start);
         for (int i = 0; i < count; ++i) {
             const float *key = keys + size_t(start + i) * headDim;
             for (int h = 0; h < heads; ++h)
@@ -235,10 +252,38 @@ void Qwen3Transformer::attendHeads(int layer, int token, int firstHead, int head
         }
     }
     for (int h = 0; h < heads; ++h) {
-        float *out = attention_.data() + token * queryStride_ + (firstHead + h) * headDim;
-        for (int d = 0; d < headDim; ++d)
-            out[d] = accumulated[h][d] / runningSum[h];
+        if (splits == 1) {
+            float *out = attention_.data() + token * queryStride_ + (firstHead + h) * headDim;
+            for (int d = 0; d < headDim; ++d)
+                out[d] = accumulated[h][d] / runningSum[h];
+        } else {
+            const size_t at = (size_t(token) * config_.attentionHeads + firstHead + h) * splits + split;
+            splitMax_[at] = runningMax[h];
+            splitSum_[at] = runningSum[h];
+            std::copy_n(accumulated[h], headDim, splitAccumulated_.data() + at * headDim);
+        }
     }
+}
+
+void Qwen3Transformer::mergeSplits(int token, int head, int splits)
+{
+    // At least one split saw positions, so the largest maximum is finite and
+    // splits without positions weigh exp(-inf) = 0.
+    const int headDim = config_.headDim;
+    const size_t first = (size_t(token) * config_.attentionHeads + head) * splits;
+    float largest = -std::numeric_limits<float>::infinity();
+    for (int s = 0; s < splits; ++s)
+        largest = std::max(largest, splitMax_[first + s]);
+    float *out = attention_.data() + token * queryStride_ + head * headDim;
+    std::fill_n(out, headDim, 0.0f);
+    float sum = 0;
+    for (int s = 0; s < splits; ++s) {
+        const float weight = std::exp(splitMax_[first + s] - largest);
+        sum += weight * splitSum_[first + s];
+        addScaled(out, weight, splitAccumulated_.data() + (first + s) * headDim, headDim);
+    }
+    for (int d = 0; d < headDim; ++d)
+        out[d] /= sum;
 }
 
 void Qwen3Transformer::mlpBlock(int layer, int tokens)

@@ -45,8 +45,10 @@ private:
     void rmsNorm(const float *in, const std::vector<float> &weight, float *out, int size) const;
     void normalizeRows(const float *in, const std::vector<float> &weight, int tokens, float *out);
     void rotate(float *head, int token) const;
-    // Heads [firstHead, firstHead + heads) of one token, all of one key/value head.
-    void attendHeads(int layer, int token, int firstHead, int heads);
+    // Heads [firstHead, firstHead + heads) of one token, all of one key/value
+    // head, over part `split` of `splits` of the positions.
+    void attendHeads(int layer, int token, int firstHead, int heads, int split, int splits);
+    void mergeSplits(int token, int head, int splits);
     ActivationView quantize(const float *in, int tokens, size_t stride, int cols);
     // work(token, begin, end) for spans of columns of every token, on all threads.
     template <typename Work>
@@ -80,6 +82,9 @@ private:
 
     std::vector<float> hidden_, normed_, query_, key_, value_, attention_, projected_, gate_, up_, logits_;
     std::vector<float> cosines_, sines_; // [token][head_dim / 2] of this step
+    // Softmax state of each split of a head: maximum, sum of weights and the
+    // weighted sum of values, [token][head][split].
+    std::vector<float> splitMax_, splitSum_, splitAccumulated_;
     QuantizedActivations activations_;
 };
 

@@ -1,9 +1,9 @@
 #include "ModelGenerationBenchmark.h"
 
+#include "BandwidthProbe.h"
+
 #include "llm/Error.h"
 #include "llm/Log.h"
-#include "llm/ThreadPool.h"
-#include "llm/WeightArena.h"
 #include "llm/TokenGenerator.h"
 
 #include <nlohmann/json.hpp>
@@ -32,50 +32,6 @@ size_t statusBytes(const std::string &field)
             return size_t(std::stoull(line.substr(field.size() + 1))) * 1024;
     return 0;
 }
-
-// Bytes per second all threads together read from a buffer far larger than
-// the caches. The buffer is placed and faulted in like the model's weights
-// (2 MiB pages) and read on a pool of the same size: with 4 KiB pages the
-// TLB misses under a hypervisor's nested paging halve what a plain buffer
-// reads, and the figure would no longer be the ceiling of the decode loop.
-class BandwidthProbe {
-public:
-    explicit BandwidthProbe(int threads) : pool_(threads), arena_(bufferBytes, pool_)
-    {
-        words_ = reinterpret_cast<uint64_t *>(arena_.allocate(bufferBytes));
-        pool_.parallelFor(pieces, [&](int piece) {
-            for (size_t i = piece * pieceWords; i < (piece + 1) * pieceWords; ++i)
-                words_[i] = i;
-        });
-    }
-
-    double measure()
-    {
-        // Each piece stores its sum where the others can see it, so the reads
-        // cannot be optimised away.
-        std::vector<uint64_t> sums(pieces);
-        const auto start = Clock::now();
-        for (int pass = 0; pass < passes; ++pass)
-            pool_.parallelFor(pieces, [&](int piece) {
-                const uint64_t *begin = words_ + piece * pieceWords;
-                uint64_t lanes[8] = {};
-                for (size_t i = 0; i < pieceWords; i += 8)
-                    for (int k = 0; k < 8; ++k)
-                        lanes[k] += begin[i + k];
-                for (uint64_t lane : lanes)
-                    sums[piece] += lane;
-            });
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        return double(bufferBytes) * passes / seconds;
-    }
-
-private:
-    static constexpr size_t bufferBytes = size_t(1) << 30, pieceWords = (size_t(2) << 20) / sizeof(uint64_t);
-    static constexpr int pieces = int(bufferBytes / sizeof(uint64_t) / pieceWords), passes = 3;
-    llm::ThreadPool pool_;
-    llm::WeightArena arena_;
-    uint64_t *words_ = nullptr;
-};
 
 double median(std::vector<double> values)
 {

@@ -1,0 +1,95 @@
+// One decode step's matrix product on its own: a 4-bit matrix of 1 GiB
+// (far beyond the caches) against one token, split over the threads the
+// way the transformer splits it, next to the read bandwidth of the same
+// threads. The gap between the two is the kernel's own loss; the rest of a
+// decode step's loss is outside the products.
+#include "BandwidthProbe.h"
+
+#include "llm/MatMulKernel.h"
+#include "llm/QuantizedActivations.h"
+#include "llm/ThreadPool.h"
+#include "llm/WeightArena.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int cols = 2560, groupSize = 64, bits = 4;
+constexpr int tiles = 52000; // 16 rows each: 1.06 GB of weights with their scales and biases
+
+void decodeProduct(benchmark::State &state)
+{
+    const int threads = int(state.range(0));
+    llm::ThreadPool pool(threads);
+    llm::MatrixView matrix;
+    matrix.tiles = tiles;
+    matrix.cols = cols;
+    matrix.groupSize = groupSize;
+    matrix.bits = bits;
+    const size_t weightBytes = matrix.tileBytes() * tiles, scaleCount = size_t(tiles) * llm::tileRows * matrix.groups();
+    llm::WeightArena arena(llm::WeightArena::roundedSize(weightBytes) + 2 * llm::WeightArena::roundedSize(scaleCount * 2),
+                           pool);
+    auto *weights = reinterpret_cast<uint8_t *>(arena.allocate(weightBytes));
+    auto *scales = reinterpret_cast<uint16_t *>(arena.allocate(scaleCount * 2));
+    auto *biases = reinterpret_cast<uint16_t *>(arena.allocate(scaleCount * 2));
+    pool.parallelFor(tiles, [&](int tile) {
+        std::minstd_rand random(tile);
+        for (size_t i = 0; i < matrix.tileBytes(); ++i)
+            weights[tile * matrix.tileBytes() + i] = uint8_t(random());
+        for (size_t i = 0; i < size_t(llm::tileRows) * matrix.groups(); ++i) {
+            scales[tile * llm::tileRows * matrix.groups() + i] = 0x3c00; // 1.0 in bf16's upper half is fine too
+            biases[tile * llm::tileRows * matrix.groups() + i] = 0xbc00;
+        }
+    });
+    matrix.weights = weights;
+    matrix.scales = scales;
+    matrix.biases = biases;
+
+    std::vector<float> token(cols);
+    std::minstd_rand random(1);
+    for (float &value : token)
+        value = std::uniform_real_distribution<float>(-1, 1)(random);
+    llm::QuantizedActivations activations(1, cols, groupSize);
+    activations.quantizeGroups(0, token.data(), 0, cols / groupSize);
+    const llm::ActivationView x = activations.view(1);
+    std::vector<float> out(size_t(tiles) * llm::tileRows);
+
+    const llm::MatMulKernel &kernel = llm::bestKernel();
+    const int chunkTiles = std::max(1, tiles / (pool.size() * 8));
+    const int chunks = (tiles + chunkTiles - 1) / chunkTiles;
+    for (auto _ : state)
+        pool.parallelFor(chunks, [&](int chunk) {
+            const int begin = chunk * chunkTiles;
+            kernel.multiply(matrix, begin, std::min(tiles, begin + chunkTiles), x, out.data(), 0);
+        });
+    const double matrixBytes = double(weightBytes + 4 * scaleCount);
+    state.counters["bytes_per_second"] =
+        benchmark::Counter(matrixBytes * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(kernel.name);
+}
+
+void readBandwidth(benchmark::State &state)
+{
+    BandwidthProbe probe(int(state.range(0)));
+    double bytes = 0, seconds = 0;
+    for (auto _ : state) {
+        const double rate = probe.measure();
+        bytes += rate;
+        seconds += 1;
+    }
+    state.counters["bytes_per_second"] = bytes / seconds;
+}
+
+void threadCounts(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Arg(1)->Arg(llm::ThreadPool::physicalCores())->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+} // namespace
+
+BENCHMARK(decodeProduct)->Apply(threadCounts);
+BENCHMARK(readBandwidth)->Apply(threadCounts);
