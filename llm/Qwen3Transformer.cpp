@@ -152,8 +152,7 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
 {
     const Qwen3LayerWeights &weights = weights_.layers[layer];
     const int headDim = config_.headDim;
-    normalizeRows(hidden_.data(), weights.inputNorm, tokens, normed_.data());
-    const ActivationView x = quantize(normed_.data(), tokens, hiddenStride_, config_.hiddenSize);
+    const ActivationView x = normalizeAndQuantize(weights.inputNorm, tokens);
     multiply({{&weights.query, query_.data(), queryStride_},
               {&weights.key, key_.data(), keyValueStride_},
               {&weights.value, value_.data(), keyValueStride_}},
@@ -196,9 +195,7 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
 
     const ActivationView attended = quantize(attention_.data(), tokens, queryStride_, queryWidth_);
     multiply({{&weights.attentionOutput, projected_.data(), hiddenStride_}}, attended);
-    for (int t = 0; t < tokens; ++t)
-        for (int i = 0; i < config_.hiddenSize; ++i)
-            hidden_[t * hiddenStride_ + i] += projected_[t * hiddenStride_ + i];
+    addToHidden(projected_.data(), tokens);
 }
 
 void Qwen3Transformer::attendHeads(int layer, int token, int firstHead, int heads, int split, int splits)
@@ -290,20 +287,17 @@ void Qwen3Transformer::mlpBlock(int layer, int tokens)
 {
     const Qwen3LayerWeights &weights = weights_.layers[layer];
     const int width = config_.intermediateSize;
-    normalizeRows(hidden_.data(), weights.postAttentionNorm, tokens, normed_.data());
-    const ActivationView x = quantize(normed_.data(), tokens, hiddenStride_, config_.hiddenSize);
+    const ActivationView x = normalizeAndQuantize(weights.postAttentionNorm, tokens);
     multiply({{&weights.gate, gate_.data(), intermediateStride_}, {&weights.up, up_.data(), intermediateStride_}}, x);
-    forEachSpan(tokens, width, [&](int t, int begin, int end) {
-        float *gate = gate_.data() + t * intermediateStride_;
-        const float *up = up_.data() + t * intermediateStride_;
-        for (int i = begin; i < end; ++i)
-            gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
-    });
-    const ActivationView activated = quantize(gate_.data(), tokens, intermediateStride_, width);
+    const ActivationView activated =
+        quantize(gate_.data(), tokens, intermediateStride_, width, [&](int t, int begin, int end) {
+            float *gate = gate_.data() + t * intermediateStride_;
+            const float *up = up_.data() + t * intermediateStride_;
+            for (int i = begin; i < end; ++i)
+                gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
+        });
     multiply({{&weights.down, projected_.data(), hiddenStride_}}, activated);
-    for (int t = 0; t < tokens; ++t)
-        for (int i = 0; i < config_.hiddenSize; ++i)
-            hidden_[t * hiddenStride_ + i] += projected_[t * hiddenStride_ + i];
+    addToHidden(projected_.data(), tokens);
 }
 
 void Qwen3Transformer::outputLogits(int tokens)
@@ -337,10 +331,26 @@ void Qwen3Transformer::rmsNorm(const float *in, const std::vector<float> &weight
         out[i] = in[i] * inverse * weight[i];
 }
 
-void Qwen3Transformer::normalizeRows(const float *in, const std::vector<float> &weight, int tokens, float *out)
+ActivationView Qwen3Transformer::normalizeAndQuantize(const std::vector<float> &weight, int tokens)
+{
+    // A token at a time: a single token's row is too short to be worth a
+    // second round over the threads.
+    const int groups = config_.hiddenSize / activations_.groupSize();
+    pool_.parallelFor(tokens, [&](int t) {
+        float *normed = normed_.data() + t * hiddenStride_;
+        rmsNorm(hidden_.data() + t * hiddenStride_, weight, normed, config_.hiddenSize);
+        activations_.quantizeGroups(t, normed, 0, groups);
+    });
+    return activations_.view(tokens);
+}
+
+void Qwen3Transformer::addToHidden(const float *rows, int tokens)
 {
     pool_.parallelFor(tokens, [&](int t) {
-        rmsNorm(in + t * hiddenStride_, weight, out + t * hiddenStride_, config_.hiddenSize);
+        float *hidden = hidden_.data() + t * hiddenStride_;
+        const float *row = rows + t * hiddenStride_;
+        for (int i = 0; i < config_.hiddenSize; ++i)
+            hidden[i] += row[i];
     });
 }
 
@@ -357,11 +367,13 @@ void Qwen3Transformer::rotate(float *head, int token) const
     }
 }
 
-ActivationView Qwen3Transformer::quantize(const float *in, int tokens, size_t stride, int cols)
+template <typename Prepare>
+ActivationView Qwen3Transformer::quantize(const float *in, int tokens, size_t stride, int cols, Prepare &&prepare)
 {
     if (cols % activations_.groupSize() != 0)
         throw Error("width " + std::to_string(cols) + " is not a whole number of quantization groups");
     forEachSpan(tokens, cols, [&](int t, int begin, int end) {
+        prepare(t, begin, end);
         const int groupSize = activations_.groupSize();
         activations_.quantizeGroups(t, in + t * stride, begin / groupSize, end / groupSize);
     });

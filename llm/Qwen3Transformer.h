@@ -43,13 +43,19 @@ private:
     void outputLogits(int tokens);
 
     void rmsNorm(const float *in, const std::vector<float> &weight, float *out, int size) const;
-    void normalizeRows(const float *in, const std::vector<float> &weight, int tokens, float *out);
+    // RMSNorm of the hidden rows into normed_, quantized for the next products.
+    ActivationView normalizeAndQuantize(const std::vector<float> &weight, int tokens);
+    void addToHidden(const float *rows, int tokens);
     void rotate(float *head, int token) const;
     // Heads [firstHead, firstHead + heads) of one token, all of one key/value
     // head, over part `split` of `splits` of the positions.
     void attendHeads(int layer, int token, int firstHead, int heads, int split, int splits);
     void mergeSplits(int token, int head, int splits);
-    ActivationView quantize(const float *in, int tokens, size_t stride, int cols);
+    // Quantizes `cols` floats of each token; prepare(token, begin, end) first
+    // computes the columns of a span where they are still to be made.
+    template <typename Prepare = void (*)(int, int, int)>
+    ActivationView quantize(const float *in, int tokens, size_t stride, int cols,
+                            Prepare &&prepare = [](int, int, int) {});
     // work(token, begin, end) for spans of columns of every token, on all threads.
     template <typename Work>
     void forEachSpan(int tokens, int width, Work &&work);

@@ -81,9 +81,15 @@ int runModelGenerationBenchmark(int argc, char **argv)
     std::vector<double> bandwidths, prefillRates, decodeRates, decodeFractions, prefillFlops;
     const double weightBytes = double(generator->weightBytes());
     const double parameters = double(generator->parameterCount());
+    // Each generation between two bandwidth measurements: on a shared host
+    // the bandwidth moves within seconds, and their mean is the nearest
+    // figure for the generation's own time.
+    double before = bandwidth.measure();
     for (int r = 0; r < runs; ++r) {
-        bandwidths.push_back(bandwidth.measure());
         const llm::CompletionRecord record = generate();
+        const double after = bandwidth.measure();
+        bandwidths.push_back((before + after) / 2);
+        before = after;
         prefillRates.push_back(record.promptTokens / record.promptSeconds);
         prefillFlops.push_back(2 * parameters * record.promptTokens / record.promptSeconds);
         // The first generated token comes out of the prefill.
