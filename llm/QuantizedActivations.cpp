@@ -7,6 +7,20 @@
 
 namespace llm {
 
+namespace {
+
+// What std::nearbyint gives in the default rounding mode, for |x| < 2^22,
+// without a library call per value (which kept the loop from vectorising):
+// adding 1.5 * 2^23 leaves no bits below the units, so the sum is rounded to
+// an integer, half to even. Needs strict IEEE arithmetic (no -ffast-math).
+inline float roundToNearestEven(float x)
+{
+    constexpr float shift = 12582912.0f;
+    return (x + shift) - shift;
+}
+
+} // namespace
+
 QuantizedActivations::QuantizedActivations(int maxTokens, int maxCols, int groupSize)
     : maxTokens_(maxTokens), maxCols_(maxCols), groupSize_(groupSize), values_(size_t(maxTokens) * maxCols),
       scales_(size_t(maxTokens) * (maxCols / groupSize)), sums_(size_t(maxTokens) * (maxCols / groupSize))
@@ -28,7 +42,7 @@ void QuantizedActivations::quantizeGroups(int token, const float *x, int firstGr
         const float inverse = largest > 0 ? 127.0f / largest : 0.0f;
         int32_t sum = 0;
         for (int j = 0; j < groupSize_; ++j) {
-            const int8_t value = int8_t(std::clamp(std::nearbyint(group[j] * inverse), -127.0f, 127.0f));
+            const int8_t value = int8_t(std::clamp(roundToNearestEven(group[j] * inverse), -127.0f, 127.0f));
             values[size_t(g) * groupSize_ + j] = value;
             sum += value;
         }
