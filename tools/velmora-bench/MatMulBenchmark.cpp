@@ -1,8 +1,9 @@
-// One decode step's matrix product on its own: a 4-bit matrix of 1 GiB
-// (far beyond the caches) against one token, split over the threads the
-// way the transformer splits it, next to the read bandwidth of the same
-// threads. The gap between the two is the kernel's own loss; the rest of a
-// decode step's loss is outside the products.
+// A decode step's matrix products on their own: 4-bit matrices of a given
+// number of tiles against one token, split over the threads the way the
+// transformer splits them, one matrix after another through 1 GiB (far
+// beyond the caches), next to the read bandwidth of the same threads. The
+// gap on the whole 1 GiB is the kernel's own loss; what small matrices lose
+// on top is the cost of starting and ending a product on all threads.
 #include "BandwidthProbe.h"
 
 #include "llm/MatMulKernel.h"
@@ -20,6 +21,10 @@ namespace {
 
 constexpr int cols = 2560, groupSize = 64, bits = 4;
 constexpr int tiles = 52000; // 16 rows each: 1.06 GB of weights with their scales and biases
+
+// Tiles of a decode step's products with the real model's shapes: the key
+// or value projection, query + key + value, gate + up, and all of the 1 GiB.
+constexpr int productTiles[] = {64, 384, 1216, tiles};
 
 void decodeProduct(benchmark::State &state)
 {
@@ -59,16 +64,25 @@ void decodeProduct(benchmark::State &state)
     std::vector<float> out(size_t(tiles) * llm::tileRows);
 
     const llm::MatMulKernel &kernel = llm::bestKernel();
-    const int chunkTiles = std::max(1, tiles / (pool.size() * 8));
-    const int chunks = (tiles + chunkTiles - 1) / chunkTiles;
-    for (auto _ : state)
+    const int matrixTiles = int(state.range(1)), matrices = tiles / matrixTiles;
+    const int chunkTiles = std::max(1, matrixTiles / (pool.size() * 8));
+    const int chunks = (matrixTiles + chunkTiles - 1) / chunkTiles;
+    int next = 0;
+    for (auto _ : state) {
+        llm::MatrixView product = matrix;
+        product.tiles = matrixTiles;
+        product.weights += size_t(next) * matrixTiles * matrix.tileBytes();
+        product.scales += size_t(next) * matrixTiles * llm::tileRows * matrix.groups();
+        product.biases += size_t(next) * matrixTiles * llm::tileRows * matrix.groups();
+        next = (next + 1) % matrices;
         pool.parallelFor(chunks, [&](int chunk) {
             const int begin = chunk * chunkTiles;
-            kernel.multiply(matrix, begin, std::min(tiles, begin + chunkTiles), x, out.data(), 0);
+            kernel.multiply(product, begin, std::min(matrixTiles, begin + chunkTiles), x, out.data(), 0);
         });
-    const double matrixBytes = double(weightBytes + 4 * scaleCount);
+    }
+    const double productBytes = double(weightBytes + 4 * scaleCount) / tiles * matrixTiles;
     state.counters["bytes_per_second"] =
-        benchmark::Counter(matrixBytes * double(state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(productBytes * double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(kernel.name);
 }
 
@@ -89,7 +103,15 @@ void threadCounts(benchmark::internal::Benchmark *benchmark)
     benchmark->Arg(1)->Arg(llm::ThreadPool::physicalCores())->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+void threadAndTileCounts(benchmark::internal::Benchmark *benchmark)
+{
+    for (int threads : {1, llm::ThreadPool::physicalCores()})
+        for (int matrixTiles : productTiles)
+            benchmark->Args({threads, matrixTiles});
+    benchmark->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
 } // namespace
 
-BENCHMARK(decodeProduct)->Apply(threadCounts);
+BENCHMARK(decodeProduct)->Apply(threadAndTileCounts);
 BENCHMARK(readBandwidth)->Apply(threadCounts);
