@@ -74,13 +74,13 @@ Qwen3Transformer::Qwen3Transformer(const ModelConfig &config, const Qwen3Weights
     up_.resize(tokens * intermediateStride_);
     logits_.resize(wholeTiles(config.vocabSize));
     cosines_.resize(tokens * half);
+    sines_.resize(tokens * half);
     // Positions are split only while tokens * splits stays within twice the
     // threads, so this much room is enough.
     const size_t splitStates = size_t(2 * pool.size()) * config.attentionHeads;
     splitMax_.resize(splitStates);
     splitSum_.resize(splitStates);
     splitAccumulated_.resize(splitStates * config.headDim);
-    sines_.resize(tokens * half);
 }
 
 void Qwen3Transformer::reserve(int positions)
@@ -212,12 +212,13 @@ void Qwen3Transformer::attendHeads(int layer, int token, int firstHead, int head
     // Each head's sums run in the same order as if it were alone; sharing
     // the pass only means each key and value is fetched once for all heads.
     const float *queries[maxSharedHeads];
-    float accumulated[maxSharedHeads][maxHeadDim] = {};
+    float accumulated[maxSharedHeads][maxHeadDim]; // only [heads][headDim] is used
     float scores[maxSharedHeads][positionsPerBlock];
     float weights[maxSharedHeads][positionsPerBlock];
     float runningMax[maxSharedHeads], runningSum[maxSharedHeads] = {};
     for (int h = 0; h < heads; ++h) {
         queries[h] = query_.data() + token * queryStride_ + (firstHead + h) * headDim;
+        std::fill_n(accumulated[h], headDim, 0.0f);
         runningMax[h] = -std::numeric_limits<float>::infinity();
     }
     for (int block = firstBlock; block < endBlock; ++block) {
