@@ -75,12 +75,13 @@ Qwen3Transformer::Qwen3Transformer(const ModelConfig &config, const Qwen3Weights
     logits_.resize(wholeTiles(config.vocabSize));
     cosines_.resize(tokens * half);
     sines_.resize(tokens * half);
-    // Positions are split only while tokens * splits stays within twice the
-    // threads, so this much room is enough.
+    // Positions are split only while tokens * runs * splits stays within twice
+    // the threads, so this much room is enough.
     const size_t splitStates = size_t(2 * pool.size()) * config.attentionHeads;
     splitMax_.resize(splitStates);
     splitSum_.resize(splitStates);
     splitAccumulated_.resize(splitStates * config.headDim);
+    splitsDone_ = std::make_unique<std::atomic<int>[]>(size_t(2 * pool.size()));
 }
 
 void Qwen3Transformer::reserve(int positions)
@@ -177,21 +178,26 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
 
     // One task per token, run of query heads that share a key/value head and
     // split of the positions. A single token's few runs are split so that all
-    // threads have work; the splits' softmax states are merged afterwards.
+    // threads have work; the last split of a run to finish merges the
+    // splits' softmax states.
     const int runsPerKeyValue = (headsPerKeyValue + maxSharedHeads - 1) / maxSharedHeads;
     const int runsPerToken = config_.keyValueHeads * runsPerKeyValue;
     const int firstTokenBlocks = position_ / positionsPerBlock + 1;
     const int splits = std::clamp(2 * pool_.size() / (tokens * runsPerToken), 1, std::min(maxSplits, firstTokenBlocks));
-    pool_.parallelFor(tokens * runsPerToken * splits, [&](int task) {
-        const int split = task % splits, run = task / splits % runsPerToken, t = task / splits / runsPerToken;
-        const int keyValueHead = run / runsPerKeyValue, offset = run % runsPerKeyValue * maxSharedHeads;
-        attendHeads(layer, t, keyValueHead * headsPerKeyValue + offset,
-                    std::min(maxSharedHeads, headsPerKeyValue - offset), split, splits);
-    });
     if (splits > 1)
-        pool_.parallelFor(tokens * config_.attentionHeads, [&](int task) {
-            mergeSplits(task / config_.attentionHeads, task % config_.attentionHeads, splits);
-        });
+        for (int group = 0; group < tokens * runsPerToken; ++group)
+            splitsDone_[group].store(0, std::memory_order_relaxed);
+    pool_.parallelFor(tokens * runsPerToken * splits, [&](int task) {
+        const int split = task % splits, group = task / splits;
+        const int run = group % runsPerToken, t = group / runsPerToken;
+        const int keyValueHead = run / runsPerKeyValue, offset = run % runsPerKeyValue * maxSharedHeads;
+        const int firstHead = keyValueHead * headsPerKeyValue + offset;
+        const int heads = std::min(maxSharedHeads, headsPerKeyValue - offset);
+        attendHeads(layer, t, firstHead, heads, split, splits);
+        if (splits > 1 && splitsDone_[group].fetch_add(1, std::memory_order_acq_rel) == splits - 1)
+            for (int h = 0; h < heads; ++h)
+                mergeSplits(t, firstHead + h, splits);
+    });
 
     const ActivationView attended = quantize(attention_.data(), tokens, queryStride_, queryWidth_);
     multiply({{&weights.attentionOutput, projected_.data(), hiddenStride_}}, attended);

@@ -5,6 +5,7 @@
 #include "llm/QuantizedActivations.h"
 #include "llm/Qwen3Weights.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -91,6 +92,7 @@ private:
     // Softmax state of each split of a head: maximum, sum of weights and the
     // weighted sum of values, [token][head][split].
     std::vector<float> splitMax_, splitSum_, splitAccumulated_;
+    std::unique_ptr<std::atomic<int>[]> splitsDone_; // splits finished, per token and run of heads
     QuantizedActivations activations_;
 };
 
