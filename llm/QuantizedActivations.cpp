@@ -25,6 +25,8 @@ QuantizedActivations::QuantizedActivations(int maxTokens, int maxCols, int group
     : maxTokens_(maxTokens), maxCols_(maxCols), groupSize_(groupSize), values_(size_t(maxTokens) * maxCols),
       scales_(size_t(maxTokens) * (maxCols / groupSize)), sums_(size_t(maxTokens) * (maxCols / groupSize))
 {
+    if (groupSize <= 0 || groupSize % 16 != 0)
+        throw Error("quantization group size " + std::to_string(groupSize) + " is not a multiple of 16");
 }
 
 void QuantizedActivations::quantizeGroups(int token, const float *x, int firstGroup, int endGroup)
@@ -36,9 +38,16 @@ void QuantizedActivations::quantizeGroups(int token, const float *x, int firstGr
     int8_t *values = values_.data() + token * size_t(maxCols_);
     for (int g = firstGroup; g < endGroup; ++g) {
         const float *group = x + size_t(g) * groupSize_;
+        // The largest magnitude in 16 lanes, so the loop vectorises; the
+        // maximum does not depend on the order it is taken in. Every group
+        // size (32, 64, 128) is a whole number of lanes.
+        float lanes[16] = {};
+        for (int j = 0; j < groupSize_; j += 16)
+            for (int k = 0; k < 16; ++k)
+                lanes[k] = std::max(lanes[k], std::fabs(group[j + k]));
         float largest = 0;
-        for (int j = 0; j < groupSize_; ++j)
-            largest = std::max(largest, std::fabs(group[j]));
+        for (float lane : lanes)
+            largest = std::max(largest, lane);
         const float inverse = largest > 0 ? 127.0f / largest : 0.0f;
         int32_t sum = 0;
         for (int j = 0; j < groupSize_; ++j) {
