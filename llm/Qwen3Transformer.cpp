@@ -21,9 +21,15 @@ constexpr int spanColumns = 1024;
 
 size_t wholeTiles(int rows) { return size_t(rows + tileRows - 1) / tileRows * tileRows; }
 
-// Attention's inner loops, cloned for AVX2 (no FMA, so every clone rounds
-// the same way); 16 partial sums let the compiler use whole vectors.
-__attribute__((target_clones("avx2", "default"))) float dot(const float *a, const float *b, int size)
+// Attention's inner loops, cloned for AVX2 on x86-64 (no FMA, so every clone
+// rounds the same way); 16 partial sums let the compiler use whole vectors.
+#if defined(__x86_64__)
+#define ATTENTION_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define ATTENTION_LOOP
+#endif
+
+ATTENTION_LOOP float dot(const float *a, const float *b, int size)
 {
     float partial[16] = {};
     int i = 0;
@@ -38,8 +44,7 @@ __attribute__((target_clones("avx2", "default"))) float dot(const float *a, cons
     return sum;
 }
 
-__attribute__((target_clones("avx2", "default"))) void addScaled(float *to, float weight, const float *from,
-                                                                 int size)
+ATTENTION_LOOP void addScaled(float *to, float weight, const float *from, int size)
 {
     for (int i = 0; i < size; ++i)
         to[i] += weight * from[i];
