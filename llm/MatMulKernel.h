@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,11 @@ constexpr int tileRows = 16;
 // How far ahead of its loads a kernel asks for weights. The hardware
 // prefetcher alone left decode a tenth slower than this.
 constexpr int weightPrefetchBytes = 4096;
+
+// Tiles per task when products of `tiles` tiles in all are split over
+// `threads` threads: about eight tasks a thread, so that the others take over
+// the work of a thread that falls behind.
+inline int tilesPerTask(int tiles, int threads) { return std::max(1, tiles / (threads * 8)); }
 
 enum class ScaleFormat : uint8_t { bf16, f16 };
 

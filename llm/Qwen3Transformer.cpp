@@ -158,7 +158,7 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
 {
     const Qwen3LayerWeights &weights = weights_.layers[layer];
     const int headDim = config_.headDim;
-    const ActivationView x = normalizeAndQuantize(weights.inputNorm, tokens);
+    const ActivationView x = normalizeAndQuantize(hidden_.data(), weights.inputNorm, tokens);
     multiply({{&weights.query, query_.data(), queryStride_},
               {&weights.key, key_.data(), keyValueStride_},
               {&weights.value, value_.data(), keyValueStride_}},
@@ -299,7 +299,7 @@ void Qwen3Transformer::mlpBlock(int layer, int tokens)
 {
     const Qwen3LayerWeights &weights = weights_.layers[layer];
     const int width = config_.intermediateSize;
-    const ActivationView x = normalizeAndQuantize(weights.postAttentionNorm, tokens);
+    const ActivationView x = normalizeAndQuantize(hidden_.data(), weights.postAttentionNorm, tokens);
     multiply({{&weights.gate, gate_.data(), intermediateStride_}, {&weights.up, up_.data(), intermediateStride_}}, x);
     const ActivationView activated =
         quantize(gate_.data(), tokens, intermediateStride_, width, [&](int t, int begin, int end) {
@@ -315,8 +315,7 @@ void Qwen3Transformer::mlpBlock(int layer, int tokens)
 void Qwen3Transformer::outputLogits(int tokens)
 {
     const float *last = hidden_.data() + (tokens - 1) * hiddenStride_;
-    rmsNorm(last, weights_.finalNorm, normed_.data(), config_.hiddenSize);
-    const ActivationView x = quantize(normed_.data(), 1, hiddenStride_, config_.hiddenSize);
+    const ActivationView x = normalizeAndQuantize(last, weights_.finalNorm, 1);
     multiply({{&weights_.output(), logits_.data(), logits_.size()}}, x);
 }
 
@@ -343,14 +342,14 @@ void Qwen3Transformer::rmsNorm(const float *in, const std::vector<float> &weight
         out[i] = in[i] * inverse * weight[i];
 }
 
-ActivationView Qwen3Transformer::normalizeAndQuantize(const std::vector<float> &weight, int tokens)
+ActivationView Qwen3Transformer::normalizeAndQuantize(const float *rows, const std::vector<float> &weight, int tokens)
 {
     // A token at a time: a single token's row is too short to be worth a
     // second round over the threads.
     const int groups = config_.hiddenSize / activations_.groupSize();
     pool_.parallelFor(tokens, [&](int t) {
         float *normed = normed_.data() + t * hiddenStride_;
-        rmsNorm(hidden_.data() + t * hiddenStride_, weight, normed, config_.hiddenSize);
+        rmsNorm(rows + t * hiddenStride_, weight, normed, config_.hiddenSize);
         activations_.quantizeGroups(t, normed, 0, groups);
     });
     return activations_.view(tokens);
@@ -394,18 +393,16 @@ ActivationView Qwen3Transformer::quantize(const float *in, int tokens, size_t st
 
 void Qwen3Transformer::multiply(std::initializer_list<Product> products, const ActivationView &x)
 {
-    // Split all products into chunks of tiles so every thread gets several.
     constexpr int maxProducts = 4;
     int firstChunk[maxProducts + 1] = {};
     int chunkTiles[maxProducts] = {};
     int totalTiles = 0;
     for (const Product &product : products)
         totalTiles += product.matrix->view().tiles;
-    const int targetChunks = pool_.size() * 8;
     int index = 0;
     for (const Product &product : products) {
         const int tiles = product.matrix->view().tiles;
-        chunkTiles[index] = std::max(1, totalTiles / targetChunks);
+        chunkTiles[index] = tilesPerTask(totalTiles, pool_.size());
         firstChunk[index + 1] = firstChunk[index] + (tiles + chunkTiles[index] - 1) / chunkTiles[index];
         ++index;
     }

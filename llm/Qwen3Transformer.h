@@ -44,8 +44,9 @@ private:
     void outputLogits(int tokens);
 
     void rmsNorm(const float *in, const std::vector<float> &weight, float *out, int size) const;
-    // RMSNorm of the hidden rows into normed_, quantized for the next products.
-    ActivationView normalizeAndQuantize(const std::vector<float> &weight, int tokens);
+    // RMSNorm of `tokens` rows (hidden-size strided) into normed_, quantized
+    // for the next products.
+    ActivationView normalizeAndQuantize(const float *rows, const std::vector<float> &weight, int tokens);
     void addToHidden(const float *rows, int tokens);
     void rotate(float *head, int token) const;
     // Heads [firstHead, firstHead + heads) of one token, all of one key/value

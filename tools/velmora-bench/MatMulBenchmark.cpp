@@ -65,7 +65,7 @@ void decodeProduct(benchmark::State &state)
 
     const llm::MatMulKernel &kernel = llm::bestKernel();
     const int matrixTiles = int(state.range(1)), matrices = tiles / matrixTiles;
-    const int chunkTiles = std::max(1, matrixTiles / (pool.size() * 8));
+    const int chunkTiles = llm::tilesPerTask(matrixTiles, pool.size());
     const int chunks = (matrixTiles + chunkTiles - 1) / chunkTiles;
     int next = 0;
     for (auto _ : state) {
