@@ -2,7 +2,7 @@
 
 #include "engine/LocalRuntime.h"
 #include "model/ActiveModel.h"
-#include "platform/JsonReport.h"
+#include "app/JsonReport.h"
 #include "state/VelmoraError.h"
 
 #include <QJsonArray>

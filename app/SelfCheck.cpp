@@ -1,6 +1,6 @@
 #include "SelfCheck.h"
 
-#include "platform/JsonReport.h"
+#include "app/JsonReport.h"
 #include "platform/Log.h"
 #include "state/VelmoraError.h"
 

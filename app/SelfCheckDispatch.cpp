@@ -1,9 +1,9 @@
 #include "SelfCheckDispatch.h"
 
 #include "app/DownloadSelfCheck.h"
-#include "app/EngineSmokeTest.h"
-#include "app/ExamplesSmokeTest.h"
-#include "app/LearningSmokeTest.h"
+#include "app/EngineSelfCheck.h"
+#include "app/ExamplesSelfCheck.h"
+#include "app/LearningSelfCheck.h"
 #include "app/QualitySelfCheck.h"
 
 std::optional<SelfCheck> selfCheckFor(const QStringList &arguments)
@@ -12,7 +12,7 @@ std::optional<SelfCheck> selfCheckFor(const QStringList &arguments)
         return arguments.contains(QLatin1String(flag), Qt::CaseSensitive);
     };
     if (given("--learning-smoke-test") || given("--context-smoke-test"))
-        return SelfCheck([contextOnly = given("--context-smoke-test")] { return runLearningSmokeTest(contextOnly); });
+        return SelfCheck([contextOnly = given("--context-smoke-test")] { return runLearningSelfCheck(contextOnly); });
     if (given("--download-smoke-test") || given("--download-interruption-smoke-test"))
         return SelfCheck([interrupted = given("--download-interruption-smoke-test")] {
             return runDownloadSelfCheck(interrupted);
@@ -20,8 +20,8 @@ std::optional<SelfCheck> selfCheckFor(const QStringList &arguments)
     if (given("--quality-test"))
         return SelfCheck([] { return runQualitySelfCheck(); });
     if (given("--engine-smoke-test"))
-        return SelfCheck([] { return runEngineSmokeTest(); });
+        return SelfCheck([] { return runEngineSelfCheck(); });
     if (given("--examples-smoke-test"))
-        return SelfCheck([] { return runExamplesSmokeTest(); });
+        return SelfCheck([] { return runExamplesSelfCheck(); });
     return std::nullopt;
 }

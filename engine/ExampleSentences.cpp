@@ -1,6 +1,6 @@
 #include "ExampleSentences.h"
 
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 #include "state/VelmoraError.h"
 
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 
 #include "engine/LlmLanguageModel.h"
 #include "engine/TranslationPrompt.h"
-#include "platform/Cancellation.h"
-#include "platform/Completion.h"
+#include "async/Cancellation.h"
+#include "async/Completion.h"
 #include "platform/VelmoraClock.h"
 #include "state/VelmoraError.h"
 

@@ -6,7 +6,7 @@
 #include "engine/GrammarConstruction.h"
 #include "engine/LearningPrompts.h"
 #include "engine/TranslationPrompt.h"
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 
 #include <QLocale>
 

@@ -4,7 +4,7 @@
 #include "engine/LlmLanguageModel.h"
 #include "engine/LocalModelProvision.h"
 #include "engine/TranslationPrompt.h"
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 #include "state/VelmoraError.h"
 
 #include <QUuid>

@@ -8,7 +8,7 @@
 #include "engine/TranslationCacheKey.h"
 #include "engine/TranslationResult.h"
 #include "model/LocalModelStatus.h"
-#include "platform/SharedTask.h"
+#include "async/SharedTask.h"
 #include "state/AppLanguage.h"
 #include "state/UsageExample.h"
 

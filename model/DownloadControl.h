@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ModelDownloader.h"
-#include "platform/Completion.h"
+#include "async/Completion.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "FileDigest.h"
 
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 #include "platform/FileError.h"
 
 #include <openssl/evp.h>

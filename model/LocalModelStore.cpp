@@ -4,8 +4,8 @@
 #include "model/FileDigest.h"
 #include "model/ModelDownloadIssue.h"
 #include "model/ModelHub.h"
-#include "platform/BackgroundWork.h"
-#include "platform/Cancellation.h"
+#include "async/BackgroundWork.h"
+#include "async/Cancellation.h"
 #include "platform/FileError.h"
 #include "state/VelmoraError.h"
 

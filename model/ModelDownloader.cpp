@@ -1,7 +1,7 @@
 #include "ModelDownloader.h"
 
 #include "model/DownloadControl.h"
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

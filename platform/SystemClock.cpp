@@ -1,6 +1,6 @@
 #include "Clock.h"
 
-#include "platform/Completion.h"
+#include "async/Completion.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #include "SelectionService.h"
 
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 #include "platform/Log.h"
 #include "selection/EditShortcut.h"
 #include "selection/SelectionContext.h"

@@ -4,9 +4,9 @@
 // table, which gives the expected report and proves the table covers every
 // prompt, and as a velmora process on the real runtime with the trained
 // model, which must print that report token for token.
-#include "app/EngineSmokeTest.h"
-#include "app/ExamplesSmokeTest.h"
-#include "app/LearningSmokeTest.h"
+#include "app/EngineSelfCheck.h"
+#include "app/ExamplesSelfCheck.h"
+#include "app/LearningSelfCheck.h"
 #include "app/QualitySelfCheck.h"
 #include "engine/LocalRuntime.h"
 #include "engine/TranslationEngine.h"
@@ -103,11 +103,11 @@ Outcome runScripted(const QString &flag)
         provision->answer.resolve(QStringLiteral("unused"));
         TranslationEngine engine(std::move(provision), loader);
         if (flag == QLatin1String("--engine-smoke-test"))
-            outcome.status = awaitBlocking(runEngineSmokeTest(engine));
+            outcome.status = awaitBlocking(runEngineSelfCheck(engine));
         else if (flag == QLatin1String("--examples-smoke-test"))
-            outcome.status = awaitBlocking(runExamplesSmokeTest(engine));
+            outcome.status = awaitBlocking(runExamplesSelfCheck(engine));
         else
-            outcome.status = awaitBlocking(runLearningSmokeTest(engine, flag == QLatin1String("--context-smoke-test")));
+            outcome.status = awaitBlocking(runLearningSelfCheck(engine, flag == QLatin1String("--context-smoke-test")));
     });
     outcome.unanswered = *unanswered;
     return outcome;

@@ -1,25 +1,16 @@
 #include "tests/desktop/DesktopTest.h"
 
 #include "platform/linux/LinuxPlatform.h"
+#include "tools/test-desktop/TestDesktop.h"
 
 #include <QDeadlineTimer>
-
-std::optional<QString> DesktopTest::missingDesktop()
-{
-    const QString reason = qEnvironmentVariable("VELMORA_TEST_DESKTOP_MISSING");
-    if (!reason.isEmpty())
-        return "no test desktop: " + reason;
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return QStringLiteral("no test desktop: run the case through tests/desktop/with-test-desktop");
-    return std::nullopt;
-}
 
 DesktopTest::DesktopTest() = default;
 DesktopTest::~DesktopTest() = default;
 
 void DesktopTest::SetUp()
 {
-    if (const auto reason = missingDesktop())
+    if (const auto reason = missingTestDesktop())
         GTEST_SKIP() << reason->toStdString();
     m_backEnd = std::make_unique<LinuxPlatform>();
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Platform.h"
-#include "tests/desktop/WaitUntil.h"
+#include "tools/test-desktop/WaitUntil.h"
 
 #include <QString>
 
@@ -20,9 +20,6 @@ class DesktopTest : public testing::Test {
 public:
     DesktopTest();
     ~DesktopTest() override;
-
-    // Why there is no desktop to test on; none when there is one.
-    static std::optional<QString> missingDesktop();
 
 protected:
     void SetUp() override;

@@ -1,4 +1,6 @@
-#include "tests/desktop/DesktopTest.h"
+#include "tools/test-desktop/TestDesktop.h"
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,7 +12,7 @@
 int main(int argc, char **argv)
 {
     std::unique_ptr<QCoreApplication> app;
-    if (DesktopTest::missingDesktop())
+    if (missingTestDesktop())
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);

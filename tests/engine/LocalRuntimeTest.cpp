@@ -1,6 +1,6 @@
 #include "engine/LocalRuntime.h"
 #include "engine/TranslationPrompt.h"
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 #include "platform/Clock.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"

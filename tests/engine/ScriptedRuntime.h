@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/LocalRuntime.h"
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
 #include "tests/fakes/ScriptedLanguageModel.h"

@@ -1,6 +1,6 @@
 #include "engine/TranslationEngine.h"
 
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
 #include "tests/fakes/ScriptedLanguageModel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "platform/Completion.h"
+#include "async/Completion.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "model/FileDigest.h"
 #include "model/LocalModelStore.h"
 #include "model/ModelManifest.h"
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 #include "tests/AwaitBlocking.h"
 
 #include <QFile>

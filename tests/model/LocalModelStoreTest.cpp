@@ -4,7 +4,7 @@
 #include "model/ModelDownloader.h"
 #include "model/ResumeRecord.h"
 #include "model/TransferError.h"
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
 

@@ -1,4 +1,6 @@
+#include "platform/Clock.h"
 #include "platform/VelmoraClock.h"
+#include "tests/AwaitBlocking.h"
 
 #include <gtest/gtest.h>
 
@@ -30,4 +32,16 @@ TEST(VelmoraClock, NowIsMonotonic)
     const Instant b = now();
     EXPECT_LE(a, b);
     EXPECT_GT(a.seconds, 0);
+}
+
+TEST(SystemClock, SleepCompletesOrReportsCut)
+{
+    SystemClock clock;
+    const auto start = clock.now();
+    EXPECT_TRUE(awaitBlocking(clock.sleep(VelmoraClock::Offset::milliseconds(5), {})));
+    EXPECT_GE(start.duration(clock.now()).seconds, 0.004);
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(awaitBlocking(clock.sleep(VelmoraClock::Offset::milliseconds(5000), stop.get_token())));
 }

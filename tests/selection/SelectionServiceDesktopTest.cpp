@@ -5,8 +5,8 @@
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
 #include "tests/desktop/DesktopTest.h"
-#include "tests/desktop/OtherXClient.h"
-#include "tests/desktop/TargetApplication.h"
+#include "tools/test-desktop/OtherXClient.h"
+#include "tools/test-desktop/TargetApplication.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "shortcuts/Hotkeys.h"
 
 #include "tests/desktop/DesktopTest.h"
-#include "tests/desktop/OtherXClient.h"
+#include "tools/test-desktop/OtherXClient.h"
 
 #include <memory>
 #include <vector>

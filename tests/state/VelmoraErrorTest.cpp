@@ -1,4 +1,4 @@
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 #include "state/VelmoraError.h"
 
 #include <gtest/gtest.h>

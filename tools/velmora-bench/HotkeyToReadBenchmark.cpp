@@ -1,14 +1,15 @@
 // Time from a hot-key press to SelectionService::read returning, on the
 // virtual test desktop against the GTK 3 and Qt 6 target windows. Run it
-// there: tests/desktop/with-test-desktop build/…/velmora-bench
+// there: tools/test-desktop/with-test-desktop build/…/velmora-bench
 //   --benchmark_filter=HotkeyToRead
 #include "platform/linux/LinuxPlatform.h"
 #include "selection/SelectionService.h"
 #include "shortcuts/Hotkeys.h"
 #include "state/VelmoraError.h"
-#include "tests/desktop/OtherXClient.h"
-#include "tests/desktop/TargetApplication.h"
-#include "tests/desktop/WaitUntil.h"
+#include "tools/test-desktop/OtherXClient.h"
+#include "tools/test-desktop/TargetApplication.h"
+#include "tools/test-desktop/TestDesktop.h"
+#include "tools/test-desktop/WaitUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,8 +48,8 @@ QCoro::Task<> timedRead(SelectionService &service, QElapsedTimer &sincePress, st
 
 void hotkeyToRead(benchmark::State &state, Toolkit toolkit)
 {
-    if (!qEnvironmentVariableIsEmpty("VELMORA_TEST_DESKTOP_MISSING") || qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("no test desktop: run through tests/desktop/with-test-desktop");
+    if (const auto reason = missingTestDesktop()) {
+        state.SkipWithError(reason->toStdString().c_str());
         return;
     }
     ensureApplication();

@@ -1,5 +1,5 @@
 #include "tests/desktop/DesktopTest.h"
-#include "tests/desktop/TargetApplication.h"
+#include "tools/test-desktop/TargetApplication.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
-#include "app/EngineSmokeTest.h"
-#include "app/ExamplesSmokeTest.h"
-#include "app/LearningSmokeTest.h"
+#include "app/EngineSelfCheck.h"
+#include "app/ExamplesSelfCheck.h"
+#include "app/LearningSelfCheck.h"
 #include "engine/TranslationEngine.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
@@ -28,7 +28,7 @@ struct CheckOutput {
 // The checks' report shapes on successful answers, which no tiny generated
 // model can give: the engine here is ready at once and its model answers by
 // the kind of request.
-class SmokeTestReport : public testing::Test {
+class SelfCheckReport : public testing::Test {
 protected:
     std::shared_ptr<ScriptedLanguageModel> model = std::make_shared<ScriptedLanguageModel>();
     ScriptedModelProvision *provision = new ScriptedModelProvision;
@@ -68,9 +68,9 @@ protected:
     }
 };
 
-TEST_F(SmokeTestReport, EngineReportHasItsSevenKeysInOrder)
+TEST_F(SelfCheckReport, EngineReportHasItsSevenKeysInOrder)
 {
-    const CheckOutput result = run([this] { return runEngineSmokeTest(engine); });
+    const CheckOutput result = run([this] { return runEngineSelfCheck(engine); });
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.error.isEmpty());
     EXPECT_TRUE(result.output.endsWith('}')) << "no trailing newline";
@@ -99,9 +99,9 @@ TEST_F(SmokeTestReport, EngineReportHasItsSevenKeysInOrder)
     EXPECT_EQ(calls[2].user, "Давай перенесём встречу на завтра.");
 }
 
-TEST_F(SmokeTestReport, LearningReportHasSixLearningAndTenProofreadingRecords)
+TEST_F(SelfCheckReport, LearningReportHasSixLearningAndTenProofreadingRecords)
 {
-    const CheckOutput result = run([this] { return runLearningSmokeTest(engine, false); });
+    const CheckOutput result = run([this] { return runLearningSelfCheck(engine, false); });
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.error.isEmpty());
     const QJsonArray records = QJsonDocument::fromJson(result.output).array();
@@ -121,7 +121,7 @@ TEST_F(SmokeTestReport, LearningReportHasSixLearningAndTenProofreadingRecords)
               QString::fromUtf8("Изменений не предложено."));
 }
 
-TEST_F(SmokeTestReport, ExamplesReportKeepsGoingAfterAFailedSample)
+TEST_F(SelfCheckReport, ExamplesReportKeepsGoingAfterAFailedSample)
 {
     // Examples that show both passive constructions, so the grammar samples
     // pass their checks; the third sample's translation comes back empty.
@@ -135,7 +135,7 @@ TEST_F(SmokeTestReport, ExamplesReportKeepsGoingAfterAFailedSample)
             return Reply::text("  ");
         return Reply::text("answer");
     });
-    const CheckOutput result = run([this] { return runExamplesSmokeTest(engine); });
+    const CheckOutput result = run([this] { return runExamplesSelfCheck(engine); });
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     const QJsonArray records = QJsonDocument::fromJson(result.output).array();

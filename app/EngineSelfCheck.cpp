@@ -1,21 +1,21 @@
-#include "EngineSmokeTest.h"
+#include "EngineSelfCheck.h"
 
-#include "app/SmokeTest.h"
+#include "app/SelfCheckFinish.h"
 #include "engine/TranslationEngine.h"
-#include "platform/JsonReport.h"
+#include "app/JsonReport.h"
 #include "platform/VelmoraClock.h"
 #include "state/VelmoraError.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
-QCoro::Task<int> runEngineSmokeTest()
+QCoro::Task<int> runEngineSelfCheck()
 {
     TranslationEngine engine;
-    co_return co_await runEngineSmokeTest(engine);
+    co_return co_await runEngineSelfCheck(engine);
 }
 
-QCoro::Task<int> runEngineSmokeTest(TranslationEngine &engine)
+QCoro::Task<int> runEngineSelfCheck(TranslationEngine &engine)
 {
     QByteArray report;
     try {
@@ -45,8 +45,8 @@ QCoro::Task<int> runEngineSmokeTest(TranslationEngine &engine)
         report = JsonReport::serialize(object);
     } catch (...) {
         JsonReport::writeToStandardError(describeError(std::current_exception()) + QLatin1Char('\n'));
-        co_return finishSmokeTest(engine, 1);
+        co_return finishSelfCheck(engine, 1);
     }
     JsonReport::writeToStandardOutput(report);
-    co_return finishSmokeTest(engine, 0);
+    co_return finishSelfCheck(engine, 0);
 }

@@ -8,6 +8,6 @@ class TranslationEngine;
 // unless `contextOnly`, explains each and proofreads ten English samples,
 // then prints all records. On failure: the error's description without a
 // line feed on standard error, nothing on standard output, status 1.
-QCoro::Task<int> runLearningSmokeTest(bool contextOnly);
+QCoro::Task<int> runLearningSelfCheck(bool contextOnly);
 // The same on a given engine.
-QCoro::Task<int> runLearningSmokeTest(TranslationEngine &engine, bool contextOnly);
+QCoro::Task<int> runLearningSelfCheck(TranslationEngine &engine, bool contextOnly);

@@ -5,4 +5,4 @@ class TranslationEngine;
 // Every engine, learning, context and examples check ends here, on success
 // and on failure: a model preparation still running is cancelled, and the
 // returned status ends the process.
-int finishSmokeTest(TranslationEngine &engine, int status);
+int finishSelfCheck(TranslationEngine &engine, int status);

@@ -8,6 +8,6 @@ class TranslationEngine;
 // one phrase each way and asks for usage examples, then prints the results
 // with their timings. On failure: the error's description and a line feed on
 // standard error, status 1.
-QCoro::Task<int> runEngineSmokeTest();
+QCoro::Task<int> runEngineSelfCheck();
 // The same on a given engine.
-QCoro::Task<int> runEngineSmokeTest(TranslationEngine &engine);
+QCoro::Task<int> runEngineSelfCheck(TranslationEngine &engine);

@@ -26,7 +26,7 @@ const QString describedProofreadingFailure =
 // lists never parse and its corrections drop numbers. The model is served
 // from a prepared folder through a manifest of its own files, so the
 // engine's real preparation verifies every file before it loads.
-class SmokeTestProcess : public testing::Test {
+class SelfCheckProcess : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -91,7 +91,7 @@ protected:
     }
 };
 
-TEST_F(SmokeTestProcess, ContextCheckTranslatesTheSixSamplesWithoutExplanations)
+TEST_F(SelfCheckProcess, ContextCheckTranslatesTheSixSamplesWithoutExplanations)
 {
     installModel();
     // The context variant wins over the learning check when both are given.
@@ -116,7 +116,7 @@ TEST_F(SmokeTestProcess, ContextCheckTranslatesTheSixSamplesWithoutExplanations)
     EXPECT_EQ(records[3].toObject().value(QStringLiteral("context")).toString(), QString());
 }
 
-TEST_F(SmokeTestProcess, LearningCheckFailsAtTheProofreadingSampleWithNumbers)
+TEST_F(SelfCheckProcess, LearningCheckFailsAtTheProofreadingSampleWithNumbers)
 {
     installModel();
     const ProcessResult result = run({QStringLiteral("--learning-smoke-test")});
@@ -125,7 +125,7 @@ TEST_F(SmokeTestProcess, LearningCheckFailsAtTheProofreadingSampleWithNumbers)
     EXPECT_EQ(QString::fromUtf8(result.error), describedProofreadingFailure) << "no line feed";
 }
 
-TEST_F(SmokeTestProcess, ExamplesCheckRecordsEachFailureAndGoesOn)
+TEST_F(SelfCheckProcess, ExamplesCheckRecordsEachFailureAndGoesOn)
 {
     installModel();
     const ProcessResult result = run({QStringLiteral("--examples-smoke-test")});
@@ -143,7 +143,7 @@ TEST_F(SmokeTestProcess, ExamplesCheckRecordsEachFailureAndGoesOn)
     }
 }
 
-TEST_F(SmokeTestProcess, EngineCheckReportsTheExamplesFailureWithALineFeed)
+TEST_F(SelfCheckProcess, EngineCheckReportsTheExamplesFailureWithALineFeed)
 {
     installModel();
     const ProcessResult result = run({QStringLiteral("--engine-smoke-test")});
@@ -154,7 +154,7 @@ TEST_F(SmokeTestProcess, EngineCheckReportsTheExamplesFailureWithALineFeed)
         << "the preparation verified the files";
 }
 
-TEST_F(SmokeTestProcess, EngineCheckWithAFailingDownloadPrintsOnlyItsMessage)
+TEST_F(SelfCheckProcess, EngineCheckWithAFailingDownloadPrintsOnlyItsMessage)
 {
     installModel(QStringLiteral("config.json"));
     // A local port that accepts nothing: the missing file cannot be fetched.

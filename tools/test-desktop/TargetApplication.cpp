@@ -1,4 +1,4 @@
-#include "tests/desktop/TargetApplication.h"
+#include "tools/test-desktop/TargetApplication.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

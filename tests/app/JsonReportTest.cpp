@@ -1,4 +1,4 @@
-#include "platform/JsonReport.h"
+#include "app/JsonReport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

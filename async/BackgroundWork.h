@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Completion.h"
+#include "async/Completion.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #include "platform/Clock.h"
-#include "platform/SharedTask.h"
-#include "platform/TaskHandle.h"
+#include "async/SharedTask.h"
+#include "async/TaskHandle.h"
 #include "tests/AwaitBlocking.h"
 
 #include <QCoro/QCoroTask>
@@ -193,16 +193,4 @@ TEST(TaskHandle, AnotherTaskCanAwaitTheEndWithABound)
     gate.resolve();
     awaitBlocking(worker.finished());
     EXPECT_FALSE(worker.isRunning());
-}
-
-TEST(SystemClock, SleepCompletesOrReportsCut)
-{
-    SystemClock clock;
-    const auto start = clock.now();
-    EXPECT_TRUE(awaitBlocking(clock.sleep(VelmoraClock::Offset::milliseconds(5), {})));
-    EXPECT_GE(start.duration(clock.now()).seconds, 0.004);
-
-    std::stop_source stop;
-    stop.request_stop();
-    EXPECT_FALSE(awaitBlocking(clock.sleep(VelmoraClock::Offset::milliseconds(5000), stop.get_token())));
 }

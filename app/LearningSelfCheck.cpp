@@ -1,8 +1,8 @@
-#include "LearningSmokeTest.h"
+#include "LearningSelfCheck.h"
 
-#include "app/SmokeTest.h"
+#include "app/SelfCheckFinish.h"
 #include "engine/TranslationEngine.h"
-#include "platform/JsonReport.h"
+#include "app/JsonReport.h"
 #include "platform/VelmoraClock.h"
 #include "state/VelmoraError.h"
 
@@ -40,13 +40,13 @@ constexpr const char *proofreadingSamples[] = {
 
 } // namespace
 
-QCoro::Task<int> runLearningSmokeTest(bool contextOnly)
+QCoro::Task<int> runLearningSelfCheck(bool contextOnly)
 {
     TranslationEngine engine;
-    co_return co_await runLearningSmokeTest(engine, contextOnly);
+    co_return co_await runLearningSelfCheck(engine, contextOnly);
 }
 
-QCoro::Task<int> runLearningSmokeTest(TranslationEngine &engine, bool contextOnly)
+QCoro::Task<int> runLearningSelfCheck(TranslationEngine &engine, bool contextOnly)
 {
     QByteArray report;
     try {
@@ -83,8 +83,8 @@ QCoro::Task<int> runLearningSmokeTest(TranslationEngine &engine, bool contextOnl
         report = JsonReport::serialize(records);
     } catch (...) {
         JsonReport::writeToStandardError(describeError(std::current_exception()));
-        co_return finishSmokeTest(engine, 1);
+        co_return finishSelfCheck(engine, 1);
     }
     JsonReport::writeToStandardOutput(report);
-    co_return finishSmokeTest(engine, 0);
+    co_return finishSelfCheck(engine, 0);
 }

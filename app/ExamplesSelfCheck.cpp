@@ -1,8 +1,8 @@
-#include "ExamplesSmokeTest.h"
+#include "ExamplesSelfCheck.h"
 
-#include "app/SmokeTest.h"
+#include "app/SelfCheckFinish.h"
 #include "engine/TranslationEngine.h"
-#include "platform/JsonReport.h"
+#include "app/JsonReport.h"
 #include "platform/VelmoraClock.h"
 #include "state/VelmoraError.h"
 
@@ -23,13 +23,13 @@ constexpr const char *examplesSamples[] = {
 
 } // namespace
 
-QCoro::Task<int> runExamplesSmokeTest()
+QCoro::Task<int> runExamplesSelfCheck()
 {
     TranslationEngine engine;
-    co_return co_await runExamplesSmokeTest(engine);
+    co_return co_await runExamplesSelfCheck(engine);
 }
 
-QCoro::Task<int> runExamplesSmokeTest(TranslationEngine &engine)
+QCoro::Task<int> runExamplesSelfCheck(TranslationEngine &engine)
 {
     QJsonArray records;
     bool anyFailed = false;
@@ -61,5 +61,5 @@ QCoro::Task<int> runExamplesSmokeTest(TranslationEngine &engine)
         }
     }
     JsonReport::writeToStandardOutput(JsonReport::serialize(records));
-    co_return finishSmokeTest(engine, anyFailed ? 1 : 0);
+    co_return finishSelfCheck(engine, anyFailed ? 1 : 0);
 }

@@ -8,6 +8,6 @@ class TranslationEngine;
 // after another. A sample that fails becomes a record with its error and
 // the check goes on; the report always has seven records, and the status is
 // 1 when any sample failed.
-QCoro::Task<int> runExamplesSmokeTest();
+QCoro::Task<int> runExamplesSelfCheck();
 // The same on a given engine.
-QCoro::Task<int> runExamplesSmokeTest(TranslationEngine &engine);
+QCoro::Task<int> runExamplesSelfCheck(TranslationEngine &engine);

@@ -1,8 +1,8 @@
-#include "SmokeTest.h"
+#include "SelfCheckFinish.h"
 
 #include "engine/TranslationEngine.h"
 
-int finishSmokeTest(TranslationEngine &engine, int status)
+int finishSelfCheck(TranslationEngine &engine, int status)
 {
     // The returned handle is not awaited: the process is about to end.
     engine.shutdown();

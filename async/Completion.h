@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Cancellation.h"
+#include "async/Cancellation.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "tests/desktop/WaitUntil.h"
+#include "tools/test-desktop/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

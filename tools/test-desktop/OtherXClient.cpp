@@ -1,6 +1,6 @@
-#include "tests/desktop/OtherXClient.h"
+#include "tools/test-desktop/OtherXClient.h"
 
-#include "tests/desktop/WaitUntil.h"
+#include "tools/test-desktop/WaitUntil.h"
 
 #include <stdexcept>
 

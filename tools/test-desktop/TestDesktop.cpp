@@ -1,0 +1,11 @@
+#include "tools/test-desktop/TestDesktop.h"
+
+std::optional<QString> missingTestDesktop()
+{
+    const QString reason = qEnvironmentVariable("VELMORA_TEST_DESKTOP_MISSING");
+    if (!reason.isEmpty())
+        return "no test desktop: " + reason;
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("no test desktop: run through tools/test-desktop/with-test-desktop");
+    return std::nullopt;
+}
