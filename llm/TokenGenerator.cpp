@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -22,6 +23,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Damaged weights (NaN or infinite values) poison every later step; greedy
+// choice among such logits would still pick some token, so it is an error.
+std::span<const float> checkedLogits(std::span<const float> logits)
+{
+    for (const float value : logits)
+        if (!std::isfinite(value))
+            throw Error("the model computed a value that is not a finite number; its weights are probably damaged");
+    return logits;
+}
 
 // eos_token_id of generation_config.json (a number or a list), if the file has one.
 std::vector<int32_t> generationConfigEndOfSequence(const std::filesystem::path &file)
@@ -93,7 +104,8 @@ std::span<const float> TokenGenerator::prefill(std::span<const int32_t> tokens, 
     for (size_t start = 0; start < tokens.size(); start += maxStepTokens) {
         if (stop && stop->load())
             return {};
-        logits = transformer_->step(tokens.subspan(start, std::min<size_t>(maxStepTokens, tokens.size() - start)));
+        logits = checkedLogits(
+            transformer_->step(tokens.subspan(start, std::min<size_t>(maxStepTokens, tokens.size() - start))));
     }
     return logits;
 }
@@ -137,7 +149,7 @@ CompletionRecord TokenGenerator::generate(std::span<const int32_t> prompt, int m
         onToken(next);
         if (record.generatedTokens >= maxTokens)
             break;
-        logits = transformer_->step(std::span(&next, 1));
+        logits = checkedLogits(transformer_->step(std::span(&next, 1)));
     }
     record.generationSeconds = secondsSince(generationStart);
     releaseCacheAboveLimit();

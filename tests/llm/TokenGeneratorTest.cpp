@@ -144,6 +144,33 @@ TEST_F(TokenGeneratorTest, EndOfSequenceIdsComeFromGenerationConfigElseConfig)
     EXPECT_THROW(llm::TokenGenerator::load(copy.path(), {.threads = 1, .kernel = {}}), llm::Error);
 }
 
+// Every weight byte 0xFF: half-float scales and norms are NaN.
+TEST_F(TokenGeneratorTest, NonFiniteLogitsAreAnErrorNotTokens)
+{
+    TemporaryDirectory copy;
+    std::filesystem::copy(directory->path(), copy.path(), std::filesystem::copy_options::recursive);
+    const auto weights = copy.path() / "model.safetensors";
+    uint64_t headerLength = 0;
+    std::ifstream(weights, std::ios::binary).read(reinterpret_cast<char *>(&headerLength), sizeof headerLength);
+    const auto dataStart = std::streamoff(sizeof headerLength + headerLength);
+    const auto dataBytes = std::filesystem::file_size(weights) - size_t(dataStart);
+    std::fstream file(weights, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(dataStart);
+    file << std::string(dataBytes, '\xff');
+    file.close();
+
+    auto generator = llm::TokenGenerator::load(copy.path(), {.threads = 2, .kernel = {}});
+    std::vector<int32_t> generated;
+    try {
+        generator->generate(prompt(), 5, {}, [&](int32_t id) { generated.push_back(id); }, noStop);
+        ADD_FAILURE() << "no error";
+    } catch (const llm::Error &error) {
+        EXPECT_THAT(error.what(), HasSubstr("not a finite number"));
+    }
+    EXPECT_TRUE(generated.empty());
+    EXPECT_THROW(generator->logits(prompt()), llm::Error);
+}
+
 TEST_F(TokenGeneratorTest, ModelsThatDoNotFitTheirConfigAreRefused)
 {
     const struct {
