@@ -103,7 +103,7 @@ bool quickCheck(const QString &directory, const ModelManifest &manifest)
         if (!info.isFile() || info.size() != file.size)
             return false;
     }
-    QFile marker(directory + QLatin1Char('/') + QLatin1String(LocalModelStore::markerName));
+    QFile marker(directory + QLatin1Char('/') + QLatin1String(ModelManifest::markerName));
     return marker.open(QIODevice::ReadOnly) && marker.readAll() == manifest.revision.toUtf8();
 }
 
@@ -157,14 +157,14 @@ QCoro::Task<QString> LocalModelStore::prepare(QString directory, ModelManifest m
         progress(overall(completed));
     }
 
-    writeAtomically(directory + QLatin1Char('/') + QLatin1String(markerName), manifest.revision.toUtf8());
+    writeAtomically(directory + QLatin1Char('/') + QLatin1String(ModelManifest::markerName), manifest.revision.toUtf8());
     co_return directory;
 }
 
 void LocalModelStore::invalidateVerification()
 {
     try {
-        removeIgnoringErrors(directory() + QLatin1Char('/') + QLatin1String(markerName));
+        removeIgnoringErrors(directory() + QLatin1Char('/') + QLatin1String(ModelManifest::markerName));
     } catch (...) {
     }
 }

@@ -56,6 +56,4 @@ public:
                                ModelDownloader::Limits limits);
 
     static void commit(const QString &temporary, const QString &destination, const QString &resumePath);
-
-    static constexpr char markerName[] = "verified-revision";
 };

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -99,6 +100,10 @@ ModelManifest::File decodeFile(const QJsonValue &value, qsizetype index)
     file.size = static_cast<qint64>(sizeValue);
     file.sha256 = optionalHash(object, "sha256", 64, where);
     file.gitHash = optionalHash(object, "gitHash", 40, where);
+    // Without a hash the file could never verify: every download of it
+    // would end as damaged.
+    if (!file.sha256 && !file.gitHash)
+        reject(where + QStringLiteral(" (") + file.name + QStringLiteral("): needs \"sha256\" or \"gitHash\""));
     return file;
 }
 
@@ -140,8 +145,20 @@ ModelManifest ModelManifest::fromJson(const QByteArray &json)
     if (!files.isArray())
         reject(QStringLiteral("\"files\" must be an array"));
     const QJsonArray fileArray = files.toArray();
-    for (qsizetype index = 0; index < fileArray.size(); ++index)
-        manifest.files.append(decodeFile(fileArray.at(index), index));
+    QSet<QString> names;
+    for (qsizetype index = 0; index < fileArray.size(); ++index) {
+        const ModelManifest::File file = decodeFile(fileArray.at(index), index);
+        // The marker's presence means "every file verified"; a file of that
+        // name would overwrite it or be overwritten.
+        if (file.name == QLatin1String(markerName))
+            reject(QStringLiteral("file ") + QString::number(index + 1) + QStringLiteral(" is named \"")
+                   + file.name + QStringLiteral("\", the name of the verification marker"));
+        if (names.contains(file.name))
+            reject(QStringLiteral("file ") + QString::number(index + 1) + QStringLiteral(" (") + file.name
+                   + QStringLiteral(") is listed twice"));
+        names.insert(file.name);
+        manifest.files.append(file);
+    }
     return manifest;
 }
 

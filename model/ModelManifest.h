@@ -18,6 +18,9 @@ struct ModelManifest {
         friend bool operator==(const File &, const File &) = default;
     };
 
+    // The file in the model folder that records a fully verified revision.
+    static constexpr char markerName[] = "verified-revision";
+
     QString repository;
     QString revision;
     QList<File> files;
@@ -30,7 +33,8 @@ struct ModelManifest {
     // fault when the text is not a manifest or names something unsafe: the
     // repository must be owner/name, the revision a full commit identifier and
     // every file name a plain relative path, so that no name can reach outside
-    // the model folder or change the download address.
+    // the model folder or change the download address. Every file needs a
+    // hash, appears once and is not named like the marker.
     static ModelManifest fromJson(const QByteArray &json);
     QByteArray toJson() const;
 

@@ -46,11 +46,13 @@ TEST(ModelManifest, AbsentHashesMayBeNullOrMissing)
 {
     const ModelManifest manifest = ModelManifest::fromJson(
         R"({"repository": "a/b", "revision": "0123456789abcdef0123456789abcdef01234567",
-            "files": [{"name": "x.json", "size": 3, "sha256": null}, {"name": "y.json", "size": 0}]})");
+            "files": [{"name": "x.json", "size": 3, "sha256": null, "gitHash": "b54f9135e44c1e81047e8d05cb027af8bc039eed"},
+                      {"name": "y.json", "size": 0, "sha256": "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}]})");
     ASSERT_EQ(manifest.files.size(), 2);
     EXPECT_FALSE(manifest.files[0].sha256);
-    EXPECT_FALSE(manifest.files[0].gitHash);
-    EXPECT_FALSE(manifest.files[1].sha256);
+    EXPECT_TRUE(manifest.files[0].gitHash);
+    EXPECT_TRUE(manifest.files[1].sha256);
+    EXPECT_FALSE(manifest.files[1].gitHash);
 }
 
 TEST(ModelManifest, OutsideManifestsThatCouldMisleadAreRejected)
@@ -105,11 +107,47 @@ TEST(ModelManifest, OutsideManifestsThatCouldMisleadAreRejected)
     }
 }
 
+// Entries the preparation could never finish with: refused when read, with
+// the reason, instead of failing every download later.
+TEST(ModelManifest, EntriesThatCouldNeverBePreparedAreRejectedWithTheReason)
+{
+    const auto withFiles = [](const char *files) {
+        return QByteArray(R"({"repository": "a/b", "revision": "0123456789abcdef0123456789abcdef01234567", "files": [)")
+            + files + "]}";
+    };
+    const char *const hash = R"("gitHash": "b54f9135e44c1e81047e8d05cb027af8bc039eed")";
+    const struct {
+        const char *name;
+        QByteArray json;
+        const char *reason;
+    } cases[] = {
+        {"no hash at all", withFiles(R"({"name": "a.json", "size": 1})"), "file 1 (a.json): needs \"sha256\" or \"gitHash\""},
+        {"both hashes null", withFiles(R"({"name": "a.json", "size": 1, "sha256": null, "gitHash": null})"),
+         "file 1 (a.json): needs \"sha256\" or \"gitHash\""},
+        {"a name listed twice",
+         withFiles(QByteArray(R"({"name": "a.json", "size": 1, )") + hash + R"(}, {"name": "b.json", "size": 1, )" + hash
+                   + R"(}, {"name": "a.json", "size": 2, )" + hash + "}"),
+         "file 3 (a.json) is listed twice"},
+        {"the marker's name", withFiles(QByteArray(R"({"name": "verified-revision", "size": 40, )") + hash + "}"),
+         "file 1 is named \"verified-revision\", the name of the verification marker"},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        try {
+            ModelManifest::fromJson(test.json);
+            ADD_FAILURE() << "accepted";
+        } catch (const VelmoraError &error) {
+            EXPECT_EQ(error.description().toStdString(), std::string("Invalid model manifest: ") + test.reason);
+        }
+    }
+}
+
 TEST(ModelManifest, NestedPlainNamesAreAccepted)
 {
     const ModelManifest manifest = ModelManifest::fromJson(
         R"({"repository": "Some-Owner/Qwen3-0.6B_x", "revision": "0123456789abcdef0123456789abcdef01234567",
-            "files": [{"name": "sub/dir/model-00001.safetensors", "size": 1}]})");
+            "files": [{"name": "sub/dir/model-00001.safetensors", "size": 1, "gitHash": "b54f9135e44c1e81047e8d05cb027af8bc039eed"},
+                      {"name": "sub/verified-revision", "size": 1, "gitHash": "b54f9135e44c1e81047e8d05cb027af8bc039eed"}]})");
     EXPECT_EQ(manifest.files[0].name, QStringLiteral("sub/dir/model-00001.safetensors"));
     EXPECT_EQ(manifest.repositoryName(), QStringLiteral("Qwen3-0.6B_x"));
 }
@@ -142,7 +180,7 @@ TEST_F(ActiveModelTest, ManifestFromTheEnvironmentReplacesTheBuiltInOneAndItsFol
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"repository": "someone/Qwen3-Tiny", "revision": "0123456789abcdef0123456789abcdef01234567",
-                   "files": [{"name": "config.json", "size": 10, "gitHash": null}]})");
+                   "files": [{"name": "config.json", "size": 10, "gitHash": "b54f9135e44c1e81047e8d05cb027af8bc039eed"}]})");
     file.close();
     qputenv("VELMORA_MODEL_MANIFEST", path.toUtf8());
     const ActiveModel active = ActiveModel::current();
