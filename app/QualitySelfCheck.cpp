@@ -5,13 +5,20 @@
 #include "app/JsonReport.h"
 #include "state/VelmoraError.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 
 QCoro::Task<int> runQualitySelfCheck()
 {
     try {
+        const QString directory = ActiveModel::current().directory;
+        // Loading would only miss the first file it looks for.
+        if (!QFileInfo(directory).isDir())
+            throw VelmoraError::engine(
+                QStringLiteral("No model folder at %1: the model is not prepared yet; run Velmora once to download it")
+                    .arg(directory));
         LocalRuntime runtime;
-        co_return co_await runQualitySelfCheck(runtime, ActiveModel::current().directory);
+        co_return co_await runQualitySelfCheck(runtime, directory);
     } catch (...) {
         JsonReport::writeToStandardError(defaultTextOfError(std::current_exception()));
         co_return 1;

@@ -75,6 +75,18 @@ TEST_F(VelmoraProcess, QualityCheckWithAnEmptyModelFolderFailsAtLoading)
     }
 }
 
+TEST_F(VelmoraProcess, QualityCheckWithoutAModelFolderSaysTheModelIsNotPrepared)
+{
+    const ProcessResult result = run({QStringLiteral("--quality-test")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.isEmpty()) << result.output.toStdString();
+    const QString error = QString::fromUtf8(result.error);
+    EXPECT_EQ(error, QStringLiteral("engine(\"No model folder at %1: the model is not prepared yet; "
+                                    "run Velmora once to download it\")")
+                         .arg(modelFolder()));
+    EXPECT_FALSE(QFileInfo::exists(modelFolder())) << "the quality check never downloads";
+}
+
 TEST_F(VelmoraProcess, QualityCheckWithAnUnreadableManifestPrintsTheEngineError)
 {
     const ProcessResult result = run({QStringLiteral("--quality-test")}, home.filePath(QStringLiteral("missing.json")));
