@@ -1,0 +1,180 @@
+// Renders every state of the home and dictionary windows, in a light and a
+// dark palette, into previews/ beside this test program, for review.
+#include "model/LocalModelStatus.h"
+#include "state/Preferences.h"
+#include "tests/IsolatedHome.h"
+#include "tests/ui/DictionarySamples.h"
+#include "ui/AppWindows.h"
+#include "ui/SettingsView.h"
+#include "ui/VocabularyView.h"
+#include "vocabulary/VocabularyStore.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const auto *const isolatedHome = testing::AddGlobalTestEnvironment(new IsolatedHome);
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    const QColor window(0x2b, 0x2b, 0x2d), base(0x1f, 0x1f, 0x21), text(0xf2, 0xf2, 0xf2), button(0x3a, 0x3a, 0x3d);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Light, button.lighter(130));
+    palette.setColor(QPalette::Midlight, button.lighter(115));
+    palette.setColor(QPalette::Mid, button.darker(120));
+    palette.setColor(QPalette::Dark, button.darker(160));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
+    palette.setColor(QPalette::ToolTipBase, button);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Link, QColor(0x78, 0xae, 0xed));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    return palette;
+}
+
+struct Theme {
+    const char *name;
+    QPalette palette;
+};
+
+QList<Theme> themes()
+{
+    return {{"light", QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette()}, {"dark", darkPalette()}};
+}
+
+QString previewFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/previews");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void save(QWidget &window, const QString &name)
+{
+    window.show();
+    QCoreApplication::processEvents();
+    window.update();
+    QCoreApplication::processEvents();
+    const QString path = previewFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+    ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
+}
+
+class WindowPreviews : public testing::Test {
+protected:
+    WindowPreviews() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+};
+
+} // namespace
+
+TEST_F(WindowPreviews, HomeWindowInEveryModelPhase)
+{
+    QTemporaryDir folder;
+    QSettings defaults(folder.filePath(QStringLiteral("defaults.conf")), QSettings::IniFormat);
+    Preferences preferences(defaults, false);
+    LocalModelStatus status;
+    AppWindows windows;
+    VelmoraAuxiliaryWindow &home = windows.createSettingsWindow(new SettingsView(preferences, status, {}));
+
+    using Phase = LocalModelStatus::Phase;
+    const struct {
+        const char *name;
+        Phase phase;
+        bool trusted;
+        bool warnings;
+    } states[] = {
+        {"waiting", Phase::waiting(), false, false},
+        {"downloading", Phase::downloading(0.5), false, false},
+        {"failed", Phase::failed(QStringLiteral("Нет подключения к интернету. Подключись и нажми «Повторить загрузку».")),
+         true, true},
+        {"ready", Phase::ready(), true, false},
+    };
+    for (const Theme &theme : themes()) {
+        QApplication::setPalette(theme.palette);
+        for (const auto &state : states) {
+            preferences.setAccessibilityGranted(state.trusted);
+            preferences.setShortcutWarning(state.warnings ? std::optional(QStringLiteral(
+                                                                "Alt+T занят другим приложением. Используются Ctrl+Alt+T и Ctrl+Alt+Shift+T."))
+                                                          : std::nullopt);
+            preferences.setProofreadingShortcutWarning(
+                state.warnings ? std::optional(QStringLiteral(
+                                     "Сочетание для проверки английского занято. Проверка доступна через меню Velmora."))
+                               : std::nullopt);
+            status.setPhase(state.phase);
+            save(home, QStringLiteral("home-%1-%2").arg(QLatin1String(state.name), QLatin1String(theme.name)));
+            EXPECT_EQ(home.width(), SettingsView::width);
+        }
+    }
+}
+
+TEST_F(WindowPreviews, DictionaryWindowEmptyFilledAndAfterRemoval)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Dictionary/words.json"));
+    VocabularyStore store(file);
+    AppWindows windows;
+    auto *view = new VocabularyView(store, {});
+    VelmoraAuxiliaryWindow &dictionary = windows.createVocabularyWindow(view);
+    auto *search = dictionary.findChild<QLineEdit *>();
+
+    for (const Theme &theme : themes()) {
+        QApplication::setPalette(theme.palette);
+        const auto shot = [&](const char *state) {
+            save(dictionary, QStringLiteral("dictionary-%1-%2").arg(QLatin1String(state), QLatin1String(theme.name)));
+        };
+        for (const VocabularyEntry &entry : store.entries())
+            store.remove(entry.id);
+        shot("empty");
+
+        const QList<VocabularyEntry> samples = DictionarySamples::entries();
+        for (auto entry = samples.rbegin(); entry != samples.rend(); ++entry)
+            store.save(*entry);
+        shot("filled");
+        search->setText(QStringLiteral("quokka"));
+        shot("no-match");
+        search->clear();
+        view->remove(store.entries().first());
+        shot("removed");
+        view->undoRemoval();
+
+        // A folder where the file should be: the next removal cannot be saved.
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkdir(file));
+        view->remove(store.entries().at(1));
+        shot("removal-failed");
+        ASSERT_TRUE(QDir(file).removeRecursively());
+        view->undoRemoval();
+    }
+
+    QFile broken(file);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"version\": 2, \"entries\": []}");
+    broken.close();
+    store.reload();
+    for (const Theme &theme : themes()) {
+        QApplication::setPalette(theme.palette);
+        save(dictionary, QStringLiteral("dictionary-load-error-%1").arg(QLatin1String(theme.name)));
+    }
+}

@@ -1,0 +1,20 @@
+#include "FilledPanel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+FilledPanel::FilledPanel(ViewStyle::Tone fill, double opacity, qreal radius, QWidget *parent)
+    : QWidget(parent), m_fill(fill), m_opacity(opacity), m_radius(radius)
+{
+}
+
+void FilledPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor color = ViewStyle::color(m_fill, palette());
+    color.setAlphaF(color.alphaF() * m_opacity);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.fillPath(shape, color);
+}

@@ -1,0 +1,361 @@
+#include "SettingsView.h"
+
+#include "model/LocalModelStatus.h"
+#include "platform/LoginService.h"
+#include "state/AppLanguage.h"
+#include "state/Preferences.h"
+#include "state/ShortcutStyle.h"
+#include "ui/Branding.h"
+#include "ui/FilledPanel.h"
+#include "ui/ModelStatusBlock.h"
+#include "ui/ViewStyle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using ViewStyle::Tone;
+
+const QString SettingsView::loginFailure = QStringLiteral("Не удалось изменить автозапуск. Попробуй ещё раз.");
+
+namespace {
+
+QLabel *text(const QString &content, const QFont &font, Tone tone, QWidget *parent = nullptr)
+{
+    auto *label = new QLabel(content, parent);
+    label->setFont(font);
+    ViewStyle::setTone(label, tone);
+    return label;
+}
+
+QLabel *wrapped(const QString &content, const QFont &font, Tone tone)
+{
+    QLabel *label = text(content, font, tone);
+    label->setWordWrap(true);
+    return label;
+}
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(false);
+    ViewStyle::setTone(line, Tone::quaternary);
+    return line;
+}
+
+struct ShortcutDescription {
+    const char *symbol;
+    const char *title;
+    const char *subtitle;
+};
+
+const ShortcutDescription shortcutRows[] = {
+    {"text.magnifyingglass", "Понять выделенное", "Маленькое окно перевода и три примера"},
+    {"arrow.triangle.2.circlepath", "Перевести и заменить", "Перевод прямо в поле, где ты пишешь"},
+    {"text.badge.checkmark", "Проверить английский", "Исправления с пояснением и применением"},
+};
+
+QString shortcutLabel(ShortcutStyle style, int row)
+{
+    switch (row) {
+    case 0: return style.readLabel();
+    case 1: return style.writeLabel();
+    default: return style.proofreadingLabel();
+    }
+}
+
+// The title in a column 102 wide, then the content filling the rest.
+QWidget *preferenceRow(const QString &title, QWidget *content)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    QLabel *label = text(title, ViewStyle::font(12), Tone::secondary);
+    label->setFixedWidth(102);
+    label->setBuddy(content);
+    layout->addWidget(label);
+    layout->addWidget(content, 1);
+    content->setAccessibleName(title);
+    return row;
+}
+
+} // namespace
+
+SettingsView::SettingsView(Preferences &preferences, LocalModelStatus &modelStatus, Callbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_preferences(preferences), m_modelStatus(modelStatus), m_callbacks(std::move(callbacks)),
+      m_launchAtLogin(preferences.launchAtLogin())
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    setFixedWidth(width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(26, 26, 26, 26);
+    layout->setSpacing(22);
+
+    layout->addWidget(header());
+    layout->addWidget(featureCard());
+    layout->addWidget(preferenceRows());
+    m_shortcutWarning = wrapped({}, ViewStyle::font(11), Tone::warning);
+    layout->addWidget(m_shortcutWarning);
+    m_proofreadingWarning = wrapped({}, ViewStyle::font(11), Tone::warning);
+    layout->addWidget(m_proofreadingWarning);
+    layout->addWidget(accessBlock());
+
+    auto *vocabulary = new QToolButton;
+    vocabulary->setText(QStringLiteral("Мой словарь"));
+    vocabulary->setAccessibleName(vocabulary->text());
+    vocabulary->setIcon(ViewStyle::symbolIcon(QStringLiteral("bookmark"), 14, Tone::accent, palette()));
+    vocabulary->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    vocabulary->setAutoRaise(true);
+    vocabulary->setFont(ViewStyle::font(12));
+    vocabulary->setCursor(Qt::PointingHandCursor);
+    ViewStyle::setTone(vocabulary, Tone::accent);
+    connect(vocabulary, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onVocabulary)
+            m_callbacks.onVocabulary();
+    });
+    layout->addWidget(vocabulary, 0, Qt::AlignLeft);
+
+    layout->addWidget(new ModelStatusBlock(m_modelStatus, m_callbacks.onPrepare));
+    layout->addWidget(loginSwitch());
+    m_loginErrorLabel = wrapped({}, ViewStyle::font(11), Tone::secondary);
+    m_loginErrorLabel->hide();
+    layout->addWidget(m_loginErrorLabel);
+    layout->addWidget(
+        wrapped(QStringLiteral("Velmora живёт в области уведомлений. Esc закрывает перевод."), ViewStyle::font(10), Tone::tertiary));
+
+    connect(&m_preferences, &Preferences::shortcutStyleChanged, this, &SettingsView::renderShortcuts);
+    connect(&m_preferences, &Preferences::readingLanguageChanged, this, &SettingsView::renderLanguages);
+    connect(&m_preferences, &Preferences::writingLanguageChanged, this, &SettingsView::renderLanguages);
+    connect(&m_preferences, &Preferences::shortcutWarningChanged, this, &SettingsView::renderWarnings);
+    connect(&m_preferences, &Preferences::proofreadingShortcutWarningChanged, this, &SettingsView::renderWarnings);
+    connect(&m_preferences, &Preferences::accessibilityGrantedChanged, this, &SettingsView::renderAccess);
+    connect(&m_preferences, &Preferences::launchAtLoginChanged, this, &SettingsView::launchAtLoginChanged);
+
+    renderShortcuts();
+    renderLanguages();
+    renderWarnings();
+    renderAccess();
+    renderLogin();
+}
+
+QWidget *SettingsView::header()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    auto *icon = new QLabel;
+    icon->setFixedSize(62, 62);
+    icon->setPixmap(Branding::icon().pixmap(QSize(62, 62), devicePixelRatioF()));
+    icon->setAccessibleName(QStringLiteral("Персонаж Velmora"));
+    layout->addWidget(icon);
+
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    titles->addWidget(text(QStringLiteral("Velmora"), ViewStyle::font(25, QFont::DemiBold, ViewStyle::Design::rounded), Tone::primary));
+    titles->addWidget(text(QStringLiteral("Понять. Написать. Продолжить."), ViewStyle::font(12), Tone::secondary));
+    layout->addLayout(titles);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget *SettingsView::featureCard()
+{
+    auto *card = new FilledPanel(Tone::quaternary, 0.55, 13);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(14);
+    for (int index = 0; index < 3; ++index) {
+        if (index > 0)
+            layout->addWidget(divider());
+        const ShortcutDescription &description = shortcutRows[index];
+        auto *row = new QHBoxLayout;
+        row->setSpacing(11);
+        QLabel *symbol = ViewStyle::symbol(QString::fromUtf8(description.symbol), 17, Tone::lightAccent, card);
+        symbol->setFixedWidth(24);
+        symbol->setAlignment(Qt::AlignCenter);
+        row->addWidget(symbol);
+        auto *titles = new QVBoxLayout;
+        titles->setSpacing(4);
+        titles->addWidget(text(QString::fromUtf8(description.title), ViewStyle::font(12, QFont::DemiBold), Tone::primary));
+        titles->addWidget(text(QString::fromUtf8(description.subtitle), ViewStyle::font(10), Tone::secondary));
+        row->addLayout(titles, 1);
+        QLabel *shortcut = text({}, ViewStyle::font(12, QFont::Medium, ViewStyle::Design::monospaced), Tone::secondary);
+        m_shortcutLabels.append(shortcut);
+        row->addWidget(shortcut);
+        layout->addLayout(row);
+    }
+    return card;
+}
+
+QWidget *SettingsView::preferenceRows()
+{
+    auto *rows = new QWidget;
+    auto *layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    const auto languagePicker = [](const std::function<void(AppLanguage)> &choose) {
+        auto *picker = new QComboBox;
+        picker->setFont(ViewStyle::font(12));
+        for (AppLanguage language : AppLanguage::allCases())
+            picker->addItem(language.name());
+        QObject::connect(picker, &QComboBox::activated, picker,
+                         [choose](int index) { choose(AppLanguage::allCases().at(index)); });
+        return picker;
+    };
+    m_readingLanguage = languagePicker([this](AppLanguage language) { m_preferences.setReadingLanguage(language); });
+    m_writingLanguage = languagePicker([this](AppLanguage language) { m_preferences.setWritingLanguage(language); });
+    layout->addWidget(preferenceRow(QStringLiteral("Читать на"), m_readingLanguage));
+    layout->addWidget(preferenceRow(QStringLiteral("Писать на"), m_writingLanguage));
+
+    m_shortcutStyle = new QComboBox;
+    m_shortcutStyle->setFont(ViewStyle::font(12));
+    for (ShortcutStyle style : ShortcutStyle::allCases())
+        m_shortcutStyle->addItem(style.label());
+    // Only the user's choice re-registers: a style the controller sets (its
+    // fallback when Alt+T is taken) must keep the warning it wrote.
+    connect(m_shortcutStyle, &QComboBox::activated, this, [this](int index) {
+        const ShortcutStyle chosen = ShortcutStyle::allCases().at(index);
+        if (chosen == m_preferences.shortcutStyle())
+            return;
+        m_preferences.setShortcutStyle(chosen);
+        if (m_callbacks.onShortcuts)
+            m_callbacks.onShortcuts();
+    });
+    layout->addWidget(preferenceRow(QStringLiteral("Горячие клавиши"), m_shortcutStyle));
+    return rows;
+}
+
+QWidget *SettingsView::accessBlock()
+{
+    auto *block = new QWidget;
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(9);
+
+    auto *status = new QHBoxLayout;
+    status->setSpacing(7);
+    m_grantedSymbol = ViewStyle::symbol(QStringLiteral("checkmark.circle.fill"), 15, Tone::success, block);
+    m_missingSymbol = ViewStyle::symbol(QStringLiteral("hand.raised.circle"), 15, Tone::secondary, block);
+    status->addWidget(m_grantedSymbol);
+    status->addWidget(m_missingSymbol);
+    m_accessTitle = text({}, ViewStyle::font(12, QFont::Medium), Tone::primary);
+    status->addWidget(m_accessTitle, 1);
+    m_allow = new QPushButton(QStringLiteral("Разрешить"));
+    m_allow->setFont(ViewStyle::font(11));
+    m_allow->setAccessibleName(m_allow->text());
+    connect(m_allow, &QPushButton::clicked, this, [this] {
+        if (m_callbacks.onPermission)
+            m_callbacks.onPermission();
+    });
+    status->addWidget(m_allow);
+    layout->addLayout(status);
+
+    m_accessHint = wrapped(QStringLiteral("Один раз включи специальные возможности в настройках системы. "
+                                          "После этого можно переводить текст прямо в других приложениях."),
+                           ViewStyle::font(11), Tone::secondary);
+    layout->addWidget(m_accessHint);
+    return block;
+}
+
+QWidget *SettingsView::loginSwitch()
+{
+    m_launchSwitch = new QCheckBox(QStringLiteral("Запускать при входе в систему"));
+    m_launchSwitch->setFont(ViewStyle::font(12));
+    m_launchSwitch->setAccessibleName(m_launchSwitch->text());
+    connect(m_launchSwitch, &QCheckBox::toggled, this, [this](bool on) { m_preferences.setLaunchAtLogin(on); });
+    return m_launchSwitch;
+}
+
+void SettingsView::renderShortcuts()
+{
+    const ShortcutStyle style = m_preferences.shortcutStyle();
+    for (int row = 0; row < m_shortcutLabels.size(); ++row)
+        m_shortcutLabels[row]->setText(shortcutLabel(style, row));
+    const auto &styles = ShortcutStyle::allCases();
+    m_shortcutStyle->setCurrentIndex(int(std::find(styles.begin(), styles.end(), style) - styles.begin()));
+}
+
+void SettingsView::renderLanguages()
+{
+    const auto &languages = AppLanguage::allCases();
+    const auto indexOf = [&](AppLanguage language) {
+        return int(std::find(languages.begin(), languages.end(), language) - languages.begin());
+    };
+    m_readingLanguage->setCurrentIndex(indexOf(m_preferences.readingLanguage()));
+    m_writingLanguage->setCurrentIndex(indexOf(m_preferences.writingLanguage()));
+}
+
+void SettingsView::renderWarnings()
+{
+    const auto show = [](QLabel *label, const std::optional<QString> &warning) {
+        label->setText(warning.value_or(QString()));
+        label->setVisible(warning.has_value());
+    };
+    show(m_shortcutWarning, m_preferences.shortcutWarning());
+    show(m_proofreadingWarning, m_preferences.proofreadingShortcutWarning());
+}
+
+void SettingsView::renderAccess()
+{
+    const bool granted = m_preferences.accessibilityGranted();
+    m_grantedSymbol->setVisible(granted);
+    m_missingSymbol->setVisible(!granted);
+    m_accessTitle->setText(granted ? QStringLiteral("Доступ к выделению включён")
+                                   : QStringLiteral("Разреши доступ к выделенному тексту"));
+    m_allow->setVisible(!granted);
+    m_accessHint->setVisible(!granted);
+}
+
+void SettingsView::renderLogin()
+{
+    const QSignalBlocker quiet(m_launchSwitch);
+    m_launchSwitch->setChecked(m_preferences.launchAtLogin());
+    m_loginErrorLabel->setText(m_loginError.value_or(QString()));
+    m_loginErrorLabel->setVisible(m_loginError.has_value());
+}
+
+void SettingsView::launchAtLoginChanged()
+{
+    const bool enabled = m_preferences.launchAtLogin();
+    if (enabled != m_launchAtLogin) {
+        m_launchAtLogin = enabled;
+        try {
+            LoginService::setEnabled(enabled);
+            m_loginError.reset();
+        } catch (const LoginService::Error &) {
+            m_loginError = loginFailure;
+        }
+    }
+    renderLogin();
+}
+
+void SettingsView::showEvent(QShowEvent *event)
+{
+    m_preferences.setLaunchAtLogin(LoginService::isEnabled());
+    QWidget::showEvent(event);
+}
+
+void SettingsView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        ViewStyle::applyTones(this);
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,174 @@
+#include "VocabularyCard.h"
+
+#include "ui/LocaleFormat.h"
+#include "ui/ViewStyle.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+using ViewStyle::Tone;
+
+namespace {
+
+QLabel *selectable(const QFont &font, Tone tone, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setCursor(Qt::IBeamCursor);
+    ViewStyle::setTone(label, tone);
+    return label;
+}
+
+QToolButton *iconButton(const QString &symbol, const QString &label, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(ViewStyle::symbolIcon(symbol, 14, Tone::secondary, parent->palette()));
+    button->setIconSize(QSize(14, 14));
+    button->setFixedSize(26, 26);
+    button->setAutoRaise(true);
+    button->setToolTip(label);
+    button->setAccessibleName(label);
+    return button;
+}
+
+} // namespace
+
+VocabularyCard::VocabularyCard(QWidget *parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    auto *content = new QWidget(this);
+    content->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(20);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(4);
+    auto *savedSymbol = ViewStyle::symbol(QStringLiteral("bookmark.fill"), 10, Tone::accent, content);
+    header->addWidget(savedSymbol);
+    auto *saved = new QLabel(QStringLiteral("СОХРАНЕНО"), content);
+    QFont savedFont = ViewStyle::font(10, QFont::DemiBold);
+    saved->setFont(savedFont);
+    ViewStyle::setTone(saved, Tone::accent);
+    header->addWidget(saved);
+    header->addStretch(1);
+    QToolButton *copy = iconButton(QStringLiteral("doc.on.doc"), QStringLiteral("Скопировать перевод"), content);
+    connect(copy, &QToolButton::clicked, this, &VocabularyCard::copyTranslation);
+    header->addWidget(copy);
+    QToolButton *remove = iconButton(QStringLiteral("trash"), QStringLiteral("Удалить из словаря"), content);
+    connect(remove, &QToolButton::clicked, this, [this] { emit removeRequested(m_entry); });
+    header->addWidget(remove);
+    layout->addLayout(header);
+
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(11);
+    m_source = selectable(ViewStyle::font(25, QFont::Medium, ViewStyle::Design::rounded), Tone::primary, content);
+    titles->addWidget(m_source);
+    m_translation = selectable(ViewStyle::font(18), Tone::secondary, content);
+    titles->addWidget(m_translation);
+    layout->addLayout(titles);
+
+    m_context = selectable(ViewStyle::font(13), Tone::secondary, content);
+    m_contextSection = section(QStringLiteral("ИЗ ФРАЗЫ"), m_context);
+    layout->addWidget(m_contextSection);
+
+    m_meaning = selectable(ViewStyle::font(14), Tone::primary, content);
+    m_meaningSection = section(QStringLiteral("СМЫСЛ"), m_meaning);
+    layout->addWidget(m_meaningSection);
+
+    auto *explain = new QPushButton(QStringLiteral("Пояснить смысл"), content);
+    explain->setIcon(ViewStyle::symbolIcon(QStringLiteral("text.bubble"), 14, Tone::primary, palette()));
+    explain->setAccessibleName(explain->text());
+    ViewStyle::makeProminent(explain);
+    connect(explain, &QPushButton::clicked, this, [this] { emit openRequested(m_entry); });
+    layout->addWidget(explain, 0, Qt::AlignLeft);
+
+    auto *examples = new QWidget(content);
+    m_examples = new QVBoxLayout(examples);
+    m_examples->setContentsMargins(0, 0, 0, 0);
+    m_examples->setSpacing(0);
+    m_examplesSection = section(QStringLiteral("ПРИМЕРЫ"), examples);
+    layout->addWidget(m_examplesSection);
+
+    m_date = new QLabel(content);
+    m_date->setFont(ViewStyle::font(11));
+    ViewStyle::setTone(m_date, Tone::tertiary);
+    layout->addWidget(m_date);
+    layout->addStretch(1);
+
+    setWidget(content);
+}
+
+QWidget *VocabularyCard::section(const QString &title, QWidget *content)
+{
+    auto *box = new QWidget(widget());
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(9);
+    auto *heading = new QLabel(title, box);
+    QFont font = ViewStyle::font(9, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    heading->setFont(font);
+    ViewStyle::setTone(heading, Tone::tertiary);
+    layout->addWidget(heading);
+    layout->addWidget(content);
+    return box;
+}
+
+void VocabularyCard::render(const VocabularyEntry &entry)
+{
+    const bool other = entry.id != m_entry.id;
+    m_entry = entry;
+    m_source->setText(entry.source);
+    m_translation->setText(entry.translation);
+
+    const QString context = entry.context.value_or(QString());
+    m_context->setText(context);
+    m_contextSection->setVisible(!context.isEmpty());
+    const QString meaning = entry.meaning.value_or(QString());
+    m_meaning->setText(meaning);
+    m_meaningSection->setVisible(!meaning.isEmpty());
+
+    while (QLayoutItem *item = m_examples->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const UsageExample &example : entry.examples) {
+        auto *block = new QWidget;
+        auto *layout = new QVBoxLayout(block);
+        layout->setContentsMargins(0, 0, 0, 8);
+        layout->setSpacing(5);
+        QLabel *sentence = selectable(ViewStyle::font(13, QFont::Medium), Tone::primary, block);
+        sentence->setText(example.sentence);
+        layout->addWidget(sentence);
+        QLabel *translation = selectable(ViewStyle::font(12), Tone::secondary, block);
+        translation->setText(example.translation);
+        layout->addWidget(translation);
+        m_examples->addWidget(block);
+    }
+    m_examplesSection->setVisible(!entry.examples.isEmpty());
+
+    m_date->setText(LocaleFormat::longDate(entry.createdAt));
+    if (other)
+        verticalScrollBar()->setValue(0);
+}
+
+void VocabularyCard::copyTranslation()
+{
+    auto *data = new QMimeData;
+    data->setText(m_entry.translation);
+    QGuiApplication::clipboard()->setMimeData(data);
+}

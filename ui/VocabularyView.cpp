@@ -1,0 +1,399 @@
+#include "VocabularyView.h"
+
+#include "ui/FilledPanel.h"
+#include "ui/VocabularyCard.h"
+#include "ui/VocabularyPlaceholder.h"
+#include "ui/VocabularyRowDelegate.h"
+#include "ui/ViewStyle.h"
+#include "vocabulary/VocabularyStore.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using ViewStyle::Tone;
+
+namespace {
+
+constexpr int idRole = Qt::UserRole;
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    ViewStyle::setTone(line, Tone::quaternary);
+    return line;
+}
+
+QToolButton *borderless(const QString &text, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setAccessibleName(text);
+    button->setAutoRaise(true);
+    button->setFont(ViewStyle::font(12));
+    button->setCursor(Qt::PointingHandCursor);
+    ViewStyle::setTone(button, Tone::accent);
+    return button;
+}
+
+} // namespace
+
+VocabularyView::VocabularyView(VocabularyStore &store, Callbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_store(store), m_callbacks(std::move(callbacks))
+{
+    setMinimumSize(640, 430);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(topBar());
+    layout->addWidget(divider(this));
+    layout->addWidget(banner());
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    m_splitter->addWidget(leftPane());
+    m_detail = new QStackedWidget(m_splitter);
+    m_detail->setMinimumWidth(rightPaneMinimum);
+    m_detail->setAutoFillBackground(true);
+    m_detail->setBackgroundRole(QPalette::Base);
+    m_card = new VocabularyCard(m_detail);
+    m_placeholder = new VocabularyPlaceholder(m_detail);
+    m_detail->addWidget(m_card);
+    m_detail->addWidget(m_placeholder);
+    m_splitter->addWidget(m_detail);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({leftPaneIdeal, 1000});
+    layout->addWidget(m_splitter, 1);
+    layout->addWidget(bottomBar());
+
+    connect(m_card, &VocabularyCard::openRequested, this, [this](const VocabularyEntry &entry) {
+        if (m_callbacks.onOpen)
+            m_callbacks.onOpen(entry);
+    });
+    connect(m_card, &VocabularyCard::removeRequested, this, &VocabularyView::remove);
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_callbacks.onClose)
+            m_callbacks.onClose();
+    });
+
+    connect(&m_store, &VocabularyStore::entriesChanged, this, &VocabularyView::refresh);
+    connect(&m_store, &VocabularyStore::loadErrorChanged, this, &VocabularyView::refresh);
+    applyAccent();
+    refresh();
+}
+
+QWidget *VocabularyView::topBar()
+{
+    auto *bar = new QWidget(this);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(18, 12, 18, 12);
+
+    QToolButton *back = borderless(QStringLiteral("Назад"), bar);
+    back->setObjectName(QStringLiteral("dictionary-back"));
+    back->setIcon(ViewStyle::symbolIcon(QStringLiteral("chevron.backward"), 12, Tone::accent, palette()));
+    back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onBack)
+            m_callbacks.onBack();
+    });
+    layout->addWidget(back);
+    layout->addStretch(1);
+
+    QToolButton *close = borderless(QStringLiteral("Закрыть"), bar);
+    close->setObjectName(QStringLiteral("dictionary-close"));
+    close->setToolTip(QStringLiteral("Закрыть (Esc)"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onClose)
+            m_callbacks.onClose();
+    });
+    layout->addWidget(close);
+    return bar;
+}
+
+QWidget *VocabularyView::banner()
+{
+    m_banner = new FilledPanel(Tone::quaternary, 1.0, 0, this);
+    auto *layout = new QHBoxLayout(m_banner);
+    layout->setContentsMargins(14, 14, 14, 14);
+    m_bannerText = new QLabel(m_banner);
+    m_bannerText->setFont(ViewStyle::font(12));
+    m_bannerText->setWordWrap(true);
+    ViewStyle::setTone(m_bannerText, Tone::primary);
+    layout->addWidget(m_bannerText, 1);
+    auto *retry = new QPushButton(QStringLiteral("Попробовать снова"), m_banner);
+    retry->setAccessibleName(retry->text());
+    connect(retry, &QPushButton::clicked, this, [this] { m_store.reload(); });
+    layout->addWidget(retry);
+    return m_banner;
+}
+
+QWidget *VocabularyView::leftPane()
+{
+    auto *pane = new QWidget(this);
+    pane->setMinimumWidth(leftPaneMinimum);
+    pane->setMaximumWidth(leftPaneMaximum);
+    pane->setAutoFillBackground(true);
+    pane->setBackgroundRole(QPalette::Window);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *searchBox = new QWidget(pane);
+    auto *searchLayout = new QVBoxLayout(searchBox);
+    searchLayout->setContentsMargins(12, 12, 12, 12);
+    m_search = new QLineEdit(searchBox);
+    m_search->setPlaceholderText(QStringLiteral("Слово, перевод или контекст"));
+    m_search->setAccessibleName(QStringLiteral("Поиск по словарю"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setFont(ViewStyle::font(12));
+    m_search->addAction(ViewStyle::symbolIcon(QStringLiteral("magnifyingglass"), 12, Tone::secondary, palette()),
+                        QLineEdit::LeadingPosition);
+    ViewStyle::makeRounded(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, &VocabularyView::refresh);
+    searchLayout->addWidget(m_search);
+    layout->addWidget(searchBox);
+
+    m_list = new QListWidget(pane);
+    m_list->setAccessibleName(QStringLiteral("Сохранённые слова и фразы"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setUniformItemSizes(false);
+    m_list->setMouseTracking(true);
+    m_list->setItemDelegate(new VocabularyRowDelegate(m_list));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    connect(m_list, &QListWidget::customContextMenuRequested, this, &VocabularyView::showContextMenu);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        const std::optional<VocabularyEntry> entry = entryAt(row);
+        m_selectedID = entry ? std::optional<QUuid>(entry->id) : std::nullopt;
+        renderDetail();
+    });
+    auto *removeKey = new QShortcut(QKeySequence::Delete, m_list, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(removeKey, &QShortcut::activated, this, [this] {
+        if (const std::optional<VocabularyEntry> entry = entryAt(m_list->currentRow()))
+            remove(*entry);
+    });
+    layout->addWidget(m_list, 1);
+    return pane;
+}
+
+QWidget *VocabularyView::bottomBar()
+{
+    m_bottomBar = new QWidget(this);
+    auto *outer = new QVBoxLayout(m_bottomBar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(divider(m_bottomBar));
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(17, 10, 17, 10);
+    m_bottomText = new QLabel(m_bottomBar);
+    m_bottomText->setFont(ViewStyle::font(12));
+    m_bottomText->setWordWrap(true);
+    ViewStyle::setTone(m_bottomText, Tone::secondary);
+    layout->addWidget(m_bottomText, 1);
+    m_undo = borderless(QStringLiteral("Вернуть"), m_bottomBar);
+    connect(m_undo, &QToolButton::clicked, this, &VocabularyView::undoRemoval);
+    layout->addWidget(m_undo);
+    m_dismissError = borderless(QStringLiteral("Закрыть"), m_bottomBar);
+    m_dismissError->setAccessibleName(QStringLiteral("Закрыть сообщение"));
+    connect(m_dismissError, &QToolButton::clicked, this, [this] {
+        m_error.reset();
+        renderBars();
+    });
+    layout->addWidget(m_dismissError);
+    outer->addLayout(layout);
+    return m_bottomBar;
+}
+
+QString VocabularyView::query() const
+{
+    return m_search->text();
+}
+
+QList<VocabularyEntry> VocabularyView::visible() const
+{
+    QList<VocabularyEntry> result;
+    const QString text = query();
+    for (const VocabularyEntry &entry : m_store.entries()) {
+        if (entry.matches(text))
+            result.append(entry);
+    }
+    return result;
+}
+
+void VocabularyView::refresh()
+{
+    const QList<VocabularyEntry> entries = visible();
+    QList<QUuid> ids;
+    ids.reserve(entries.size());
+    for (const VocabularyEntry &entry : entries)
+        ids.append(entry.id);
+    if (ids != m_visibleIDs) {
+        m_visibleIDs = ids;
+        synchronizeSelection();
+    }
+    renderList(entries);
+    renderDetail();
+    renderBars();
+}
+
+void VocabularyView::synchronizeSelection()
+{
+    if (m_selectedID && m_visibleIDs.contains(*m_selectedID))
+        return;
+    m_selectedID = m_visibleIDs.isEmpty() ? std::nullopt : std::optional<QUuid>(m_visibleIDs.first());
+}
+
+void VocabularyView::renderList(const QList<VocabularyEntry> &entries)
+{
+    const QSignalBlocker quiet(m_list);
+    const int scroll = m_list->verticalScrollBar()->value();
+    m_list->clear();
+    int selectedRow = -1;
+    for (const VocabularyEntry &entry : entries) {
+        auto *item = new QListWidgetItem(entry.source, m_list);
+        item->setData(idRole, entry.id);
+        item->setData(VocabularyRowDelegate::translationRole, entry.translation);
+        item->setData(Qt::AccessibleTextRole, entry.source);
+        item->setData(Qt::AccessibleDescriptionRole, entry.translation);
+        if (m_selectedID == entry.id)
+            selectedRow = m_list->count() - 1;
+    }
+    m_list->setCurrentRow(selectedRow);
+    m_list->verticalScrollBar()->setValue(scroll);
+}
+
+void VocabularyView::renderDetail()
+{
+    for (const VocabularyEntry &entry : m_store.entries()) {
+        if (m_selectedID == entry.id && m_visibleIDs.contains(entry.id)) {
+            m_card->render(entry);
+            m_detail->setCurrentWidget(m_card);
+            return;
+        }
+    }
+    m_placeholder->render(m_store.entries().isEmpty());
+    m_detail->setCurrentWidget(m_placeholder);
+}
+
+void VocabularyView::renderBars()
+{
+    m_bannerText->setText(m_store.loadError().value_or(QString()));
+    m_banner->setVisible(m_store.loadError().has_value());
+
+    m_bottomBar->setVisible(!m_recentlyRemoved.isEmpty() || m_error.has_value());
+    m_bottomText->setText(m_error.value_or(QStringLiteral("Удалено из словаря")));
+    m_undo->setVisible(!m_recentlyRemoved.isEmpty());
+    m_dismissError->setVisible(m_error.has_value());
+}
+
+std::optional<VocabularyEntry> VocabularyView::entryAt(int row) const
+{
+    const QListWidgetItem *item = m_list->item(row);
+    if (!item)
+        return std::nullopt;
+    const QUuid id = item->data(idRole).toUuid();
+    for (const VocabularyEntry &entry : m_store.entries()) {
+        if (entry.id == id)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+void VocabularyView::showContextMenu(const QPoint &position)
+{
+    const std::optional<VocabularyEntry> entry = entryAt(m_list->row(m_list->itemAt(position)));
+    if (!entry)
+        return;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Пояснить смысл"), this, [this, entry] {
+        if (m_callbacks.onOpen)
+            m_callbacks.onOpen(*entry);
+    });
+    menu.addSeparator();
+    menu.addAction(ViewStyle::symbolIcon(QStringLiteral("trash"), 14, Tone::primary, palette()),
+                   QStringLiteral("Удалить из словаря"), this, [this, entry] { remove(*entry); });
+    menu.exec(m_list->viewport()->mapToGlobal(position));
+}
+
+void VocabularyView::remove(const VocabularyEntry &entry)
+{
+    std::optional<VocabularyEntry> removed;
+    try {
+        removed = m_store.remove(entry.id);
+    } catch (const VocabularyStore::StoreError &failure) {
+        m_error = failure.description();
+        renderBars();
+        return;
+    }
+    if (removed)
+        m_recentlyRemoved.append(*removed);
+    m_error.reset();
+    synchronizeSelection();
+    refresh();
+}
+
+void VocabularyView::undoRemoval()
+{
+    if (m_recentlyRemoved.isEmpty())
+        return;
+    const VocabularyEntry entry = m_recentlyRemoved.last();
+    try {
+        m_store.restore(entry);
+    } catch (const VocabularyStore::StoreError &failure) {
+        m_error = failure.description();
+        renderBars();
+        return;
+    }
+    m_recentlyRemoved.removeLast();
+    m_selectedID = entry.id;
+    m_error.reset();
+    refresh();
+}
+
+void VocabularyView::showEvent(QShowEvent *event)
+{
+    synchronizeSelection();
+    refresh();
+    m_search->setFocus(Qt::OtherFocusReason);
+    QWidget::showEvent(event);
+}
+
+void VocabularyView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        applyAccent();
+    QWidget::changeEvent(event);
+}
+
+void VocabularyView::applyAccent()
+{
+    ViewStyle::applyTones(this);
+    QPalette tinted = m_list->palette();
+    const QColor accent = ViewStyle::color(Tone::accent, palette());
+    tinted.setColor(QPalette::Highlight, accent);
+    tinted.setColor(QPalette::HighlightedText, ViewStyle::isDark(palette()) ? QColor(20, 32, 27) : QColor(Qt::white));
+    m_list->setPalette(tinted);
+}
