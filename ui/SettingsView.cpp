@@ -75,20 +75,20 @@ QString shortcutLabel(ShortcutStyle style, int row)
     }
 }
 
-// The title in a column 102 wide, then the content filling the rest.
-QWidget *preferenceRow(const QString &title, QWidget *content)
+constexpr int preferenceTitleWidth = 102;
+
+// The title in a column of its own, then the content filling the rest.
+QLabel *preferenceRow(const QString &title, QWidget *content, QVBoxLayout *rows)
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QHBoxLayout;
     layout->setSpacing(14);
     QLabel *label = text(title, ViewStyle::font(12), Tone::secondary);
-    label->setFixedWidth(102);
     label->setBuddy(content);
     layout->addWidget(label);
     layout->addWidget(content, 1);
     content->setAccessibleName(title);
-    return row;
+    rows->addLayout(layout);
+    return label;
 }
 
 } // namespace
@@ -222,8 +222,9 @@ QWidget *SettingsView::preferenceRows()
     };
     m_readingLanguage = languagePicker([this](AppLanguage language) { m_preferences.setReadingLanguage(language); });
     m_writingLanguage = languagePicker([this](AppLanguage language) { m_preferences.setWritingLanguage(language); });
-    layout->addWidget(preferenceRow(QStringLiteral("Читать на"), m_readingLanguage));
-    layout->addWidget(preferenceRow(QStringLiteral("Писать на"), m_writingLanguage));
+    QList<QLabel *> titles;
+    titles.append(preferenceRow(QStringLiteral("Читать на"), m_readingLanguage, layout));
+    titles.append(preferenceRow(QStringLiteral("Писать на"), m_writingLanguage, layout));
 
     m_shortcutStyle = new QComboBox;
     m_shortcutStyle->setFont(ViewStyle::font(12));
@@ -239,7 +240,15 @@ QWidget *SettingsView::preferenceRows()
         if (m_callbacks.onShortcuts)
             m_callbacks.onShortcuts();
     });
-    layout->addWidget(preferenceRow(QStringLiteral("Горячие клавиши"), m_shortcutStyle));
+    titles.append(preferenceRow(QStringLiteral("Горячие клавиши"), m_shortcutStyle, layout));
+
+    // One column for all titles; wider than designed only where a font
+    // would otherwise cut a title off.
+    int column = preferenceTitleWidth;
+    for (const QLabel *title : titles)
+        column = std::max(column, title->sizeHint().width());
+    for (QLabel *title : titles)
+        title->setFixedWidth(column);
     return rows;
 }
 

@@ -132,6 +132,7 @@ void VocabularyCard::render(const VocabularyEntry &entry)
 {
     const bool other = entry.id != m_entry.id;
     m_entry = entry;
+    setAccessibleName(entry.source);
     m_source->setText(entry.source);
     m_translation->setText(entry.translation);
 

@@ -4,6 +4,7 @@
 #include "platform/LoginService.h"
 #include "state/Preferences.h"
 #include "tests/IsolatedHome.h"
+#include "tests/QtPrinters.h"
 #include "tests/ui/VisibleTexts.h"
 
 #include <QCheckBox>
@@ -260,9 +261,5 @@ TEST_F(SettingsViewTest, EveryControlHasAnAccessibleName)
     status.setPhase(Phase::failed(QStringLiteral("Ошибка")));
     const auto view = makeView();
     view->show();
-    for (const QWidget *control : view->findChildren<QWidget *>()) {
-        if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(view.get()))
-            continue;
-        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
-    }
+    EXPECT_EQ(unnamedControls(view.get()), QStringList());
 }

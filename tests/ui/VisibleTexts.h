@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QStringList>
@@ -44,4 +45,19 @@ Control *controlNamed(const QWidget *root, const QString &name)
         }
     }
     return nullptr;
+}
+
+// The shown controls a keyboard reaches whose accessible name, as screen
+// readers get it, is empty.
+inline QStringList unnamedControls(const QWidget *root)
+{
+    QStringList unnamed;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(root))
+            continue;
+        const QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || accessible->text(QAccessible::Name).isEmpty())
+            unnamed.append(QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName());
+    }
+    return unnamed;
 }

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStyle>
@@ -75,9 +76,9 @@ QString previewFolder()
 void save(QWidget &window, const QString &name)
 {
     window.show();
-    QCoreApplication::processEvents();
-    window.update();
-    QCoreApplication::processEvents();
+    // Layout requests travel up one level per pass.
+    for (int pass = 0; pass < 6; ++pass)
+        QCoreApplication::processEvents();
     const QString path = previewFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
     ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
 }
@@ -124,57 +125,65 @@ TEST_F(WindowPreviews, HomeWindowInEveryModelPhase)
                                : std::nullopt);
             status.setPhase(state.phase);
             save(home, QStringLiteral("home-%1-%2").arg(QLatin1String(state.name), QLatin1String(theme.name)));
+            EXPECT_EQ(home.height(), home.content()->heightForWidth(SettingsView::width));
             EXPECT_EQ(home.width(), SettingsView::width);
         }
     }
 }
 
-TEST_F(WindowPreviews, DictionaryWindowEmptyFilledAndAfterRemoval)
-{
-    QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("Dictionary/words.json"));
-    VocabularyStore store(file);
-    AppWindows windows;
-    auto *view = new VocabularyView(store, {});
-    VelmoraAuxiliaryWindow &dictionary = windows.createVocabularyWindow(view);
-    auto *search = dictionary.findChild<QLineEdit *>();
-
-    for (const Theme &theme : themes()) {
-        QApplication::setPalette(theme.palette);
-        const auto shot = [&](const char *state) {
-            save(dictionary, QStringLiteral("dictionary-%1-%2").arg(QLatin1String(state), QLatin1String(theme.name)));
-        };
-        for (const VocabularyEntry &entry : store.entries())
-            store.remove(entry.id);
-        shot("empty");
-
-        const QList<VocabularyEntry> samples = DictionarySamples::entries();
-        for (auto entry = samples.rbegin(); entry != samples.rend(); ++entry)
+// A dictionary window of its own on a store in a fresh folder.
+struct DictionaryWindow {
+    explicit DictionaryWindow(const QList<VocabularyEntry> &entries = {})
+        : file(folder.filePath(QStringLiteral("Dictionary/words.json"))), store(file)
+    {
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
             store.save(*entry);
-        shot("filled");
-        search->setText(QStringLiteral("quokka"));
-        shot("no-match");
-        search->clear();
-        view->remove(store.entries().first());
-        shot("removed");
-        view->undoRemoval();
-
-        // A folder where the file should be: the next removal cannot be saved.
-        ASSERT_TRUE(QFile::remove(file));
-        ASSERT_TRUE(QDir().mkdir(file));
-        view->remove(store.entries().at(1));
-        shot("removal-failed");
-        ASSERT_TRUE(QDir(file).removeRecursively());
-        view->undoRemoval();
+        view = new VocabularyView(store, {});
+        window = &windows.createVocabularyWindow(view);
     }
 
-    QFile broken(file);
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("{\"version\": 2, \"entries\": []}");
-    broken.close();
-    store.reload();
+    QTemporaryDir folder;
+    QString file;
+    VocabularyStore store;
+    AppWindows windows;
+    VocabularyView *view;
+    VelmoraAuxiliaryWindow *window;
+};
+
+TEST_F(WindowPreviews, DictionaryWindowEmptyFilledAndAfterRemoval)
+{
     for (const Theme &theme : themes()) {
         QApplication::setPalette(theme.palette);
-        save(dictionary, QStringLiteral("dictionary-load-error-%1").arg(QLatin1String(theme.name)));
+        const auto shot = [&](DictionaryWindow &dictionary, const char *state) {
+            save(*dictionary.window, QStringLiteral("dictionary-%1-%2").arg(QLatin1String(state), QLatin1String(theme.name)));
+            EXPECT_EQ(dictionary.window->size(), AppWindows::dictionarySize);
+        };
+        DictionaryWindow empty;
+        shot(empty, "empty");
+
+        DictionaryWindow filled(DictionarySamples::entries());
+        shot(filled, "filled");
+        filled.window->findChild<QLineEdit *>()->setText(QStringLiteral("quokka"));
+        shot(filled, "no-match");
+        filled.window->findChild<QLineEdit *>()->setText(QStringLiteral("ежик"));
+        shot(filled, "search");
+        filled.window->findChild<QLineEdit *>()->clear();
+        filled.view->remove(filled.store.entries().first());
+        shot(filled, "removed");
+
+        // A folder where the file should be: the next removal cannot be saved.
+        ASSERT_TRUE(QFile::remove(filled.file));
+        ASSERT_TRUE(QDir().mkdir(filled.file));
+        filled.view->remove(filled.store.entries().first());
+        shot(filled, "removal-failed");
+
+        DictionaryWindow broken;
+        QDir().mkpath(QFileInfo(broken.file).absolutePath());
+        QFile file(broken.file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"version\": 2, \"entries\": []}");
+        file.close();
+        broken.store.reload();
+        shot(broken, "load-error");
     }
 }

@@ -5,7 +5,8 @@
  *                                              keeps the grab until stdin ends
  *   velmora-x-client type <modifiers+letter>   presses and releases it
  * Modifiers: alt, ctrl, shift, joined with "+", e.g. "alt+shift+t"; "caps"
- * and "num" type it with Caps Lock or Num Lock switched on meanwhile. */
+ * and "num" type it with Caps Lock or Num Lock switched on meanwhile. Besides
+ * letters, the keys "escape", "tab", "delete", "down" and "comma". */
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -30,6 +31,19 @@ static xcb_keycode_t keycode_of(xcb_connection_t *c, xcb_keysym_t keysym)
     }
     free(map);
     return found;
+}
+
+static xcb_keysym_t keysym_of(const char *name)
+{
+    static const struct {
+        const char *name;
+        xcb_keysym_t keysym;
+    } named[] = {{"escape", 0xff1b}, {"tab", 0xff09}, {"delete", 0xffff}, {"down", 0xff54}, {"comma", 0x2c}};
+    for (size_t i = 0; i < sizeof named / sizeof named[0]; ++i) {
+        if (!strcmp(name, named[i].name))
+            return named[i].keysym;
+    }
+    return (xcb_keysym_t)name[0];
 }
 
 static void tap(xcb_connection_t *c, xcb_keycode_t key)
@@ -74,7 +88,7 @@ int main(int argc, char **argv)
             letter = part;
         }
     }
-    const xcb_keycode_t key = keycode_of(c, (xcb_keysym_t)letter[0]);
+    const xcb_keycode_t key = keycode_of(c, keysym_of(letter));
     if (!key)
         return 1;
 

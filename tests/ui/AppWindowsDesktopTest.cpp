@@ -1,0 +1,224 @@
+#include "ui/AppWindows.h"
+
+#include "model/LocalModelStatus.h"
+#include "platform/Log.h"
+#include "state/Preferences.h"
+#include "tests/IsolatedHome.h"
+#include "tests/QtPrinters.h"
+#include "tests/desktop/DesktopTest.h"
+#include "tests/desktop/OtherXClient.h"
+#include "tests/ui/DictionarySamples.h"
+#include "ui/SettingsView.h"
+#include "ui/VocabularyView.h"
+#include "vocabulary/VocabularyStore.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+const auto *const isolatedHome = testing::AddGlobalTestEnvironment(new IsolatedHome);
+
+// The window manager's close button: WM_DELETE_WINDOW sent to the window.
+void pressCloseButton(const QWidget &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11->connection();
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+        free(reply);
+        return value;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window.winId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+}
+
+class AppWindowsDesktopTest : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        if (IsSkipped())
+            return;
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        const QList<VocabularyEntry> samples = DictionarySamples::entries();
+        for (auto entry = samples.rbegin(); entry != samples.rend(); ++entry)
+            store.save(*entry);
+        windows = std::make_unique<AppWindows>(VelmoraAuxiliaryWindow::MenuCommands{
+            [this] { commands.append(QStringLiteral("dictionary")); },
+            [this] { commands.append(QStringLiteral("settings")); },
+            [this] { commands.append(QStringLiteral("quit")); },
+        });
+    }
+
+    VelmoraAuxiliaryWindow &home()
+    {
+        if (!windows->settingsWindow())
+            windows->createSettingsWindow(new SettingsView(preferences, status, {}));
+        return *windows->settingsWindow();
+    }
+
+    VelmoraAuxiliaryWindow &dictionary()
+    {
+        if (!windows->vocabularyWindow())
+            windows->createVocabularyWindow(new VocabularyView(
+                store, {{}, [this] { windows->showHome(); }, [this] { windows->closeDictionary(); }}));
+        return *windows->vocabularyWindow();
+    }
+
+    static bool activeAndStill(QWidget &window)
+    {
+        return waitUntil([&] { return window.isActiveWindow(); }) && waitUntil([] {
+                   QCoreApplication::processEvents();
+                   return true;
+               });
+    }
+
+    QTemporaryDir folder;
+    QSettings defaults{folder.filePath(QStringLiteral("defaults.conf")), QSettings::IniFormat};
+    Preferences preferences{defaults, true};
+    LocalModelStatus status;
+    VocabularyStore store{folder.filePath(QStringLiteral("words.json"))};
+    std::unique_ptr<AppWindows> windows;
+    QStringList commands;
+};
+
+} // namespace
+
+TEST_F(AppWindowsDesktopTest, EachOperationLogsTheVisibilityAfterIt)
+{
+    LogCapture log;
+    windows->showHome();
+    home();
+    dictionary();
+    windows->showHome();
+    windows->showDictionary();
+    windows->closeDictionary();
+    windows->showDictionary();
+    windows->showHome();
+
+    const std::vector<QString> expected = {
+        "screen=home home_visible=false dictionary_visible=false",
+        "screen=home home_visible=true dictionary_visible=false",
+        "screen=dictionary home_visible=false dictionary_visible=true",
+        "screen=closed dictionary_visible=false",
+        "screen=dictionary home_visible=false dictionary_visible=true",
+        "screen=home home_visible=true dictionary_visible=false",
+    };
+    EXPECT_EQ(log.messages(), expected);
+    for (const LogCapture::Line &line : log.lines()) {
+        EXPECT_EQ(line.category, LogCategory::navigation);
+        EXPECT_EQ(line.level, LogLevel::standard);
+    }
+}
+
+TEST_F(AppWindowsDesktopTest, EscapeAndTheCloseButtonHideTheHomeWindowWhichReopensWhereItWas)
+{
+    VelmoraAuxiliaryWindow &window = home();
+    windows->showHome();
+    ASSERT_TRUE(activeAndStill(window));
+    window.move(window.pos() + QPoint(37, 23));
+    ASSERT_TRUE(waitUntil([&] { return window.windowHandle()->framePosition() != QPoint(); }));
+    const QPoint place = window.pos();
+
+    OtherXClient::type(QStringLiteral("escape"));
+    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+    windows->showHome();
+    ASSERT_TRUE(activeAndStill(window));
+    EXPECT_EQ(windows->settingsWindow(), &window) << "the same window";
+    EXPECT_EQ(window.pos(), place);
+
+    pressCloseButton(window);
+    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+    windows->showHome();
+    ASSERT_TRUE(activeAndStill(window));
+    EXPECT_EQ(window.pos(), place);
+}
+
+TEST_F(AppWindowsDesktopTest, TheDictionaryOpensOnItsSearchFieldAndEscapeClosesIt)
+{
+    VelmoraAuxiliaryWindow &window = dictionary();
+    windows->showDictionary();
+    ASSERT_TRUE(activeAndStill(window));
+    EXPECT_EQ(QApplication::focusWidget(), window.findChild<QLineEdit *>());
+
+    LogCapture log;
+    OtherXClient::type(QStringLiteral("escape"));
+    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+    EXPECT_EQ(log.messages(), std::vector<QString>{"screen=closed dictionary_visible=false"});
+}
+
+TEST_F(AppWindowsDesktopTest, TheKeyboardWalksTheDictionaryInLayoutOrder)
+{
+    VelmoraAuxiliaryWindow &window = dictionary();
+    windows->showDictionary();
+    ASSERT_TRUE(activeAndStill(window));
+    auto *list = window.findChild<QListWidget *>();
+
+    QStringList reached;
+    for (int step = 0; step < 7; ++step) {
+        QWidget *previous = QApplication::focusWidget();
+        OtherXClient::type(QStringLiteral("tab"));
+        waitUntil([&] { return QApplication::focusWidget() != previous; }, 2000);
+        const QWidget *focus = QApplication::focusWidget();
+        reached.append(focus ? focus->accessibleName() : QString());
+    }
+    EXPECT_EQ(reached, (QStringList{"Сохранённые слова и фразы", "take off", "Скопировать перевод",
+                                    "Удалить из словаря", "Пояснить смысл", "Назад", "Закрыть"}));
+
+    list->setFocus();
+    OtherXClient::type(QStringLiteral("down"));
+    ASSERT_TRUE(waitUntil([&] { return list->currentRow() == 1; }));
+    OtherXClient::type(QStringLiteral("delete"));
+    ASSERT_TRUE(waitUntil([&] { return store.entries().size() == 4; }));
+    EXPECT_EQ(list->item(list->currentRow())->text(), QStringLiteral("take off"));
+}
+
+TEST_F(AppWindowsDesktopTest, BothWindowsTakeTheMenuShortcuts)
+{
+    for (VelmoraAuxiliaryWindow *window : {&home(), &dictionary()}) {
+        window == &home() ? windows->showHome() : windows->showDictionary();
+        ASSERT_TRUE(activeAndStill(*window));
+        commands.clear();
+        for (const char *keys : {"ctrl+d", "ctrl+comma", "ctrl+q"})
+            OtherXClient::type(QString::fromLatin1(keys));
+        EXPECT_TRUE(waitUntil([&] { return commands.size() == 3; }, 5000));
+        EXPECT_EQ(commands, (QStringList{"dictionary", "settings", "quit"})) << window->windowTitle().toStdString();
+    }
+}
+
+TEST_F(AppWindowsDesktopTest, TheHomeWindowHasItsContentsSizeAndTheDictionaryAMinimum)
+{
+    VelmoraAuxiliaryWindow &homeWindow = home();
+    windows->showHome();
+    ASSERT_TRUE(activeAndStill(homeWindow));
+    EXPECT_EQ(homeWindow.width(), SettingsView::width);
+    EXPECT_EQ(homeWindow.minimumSize(), homeWindow.maximumSize()) << "not resizable";
+    EXPECT_EQ(homeWindow.windowTitle(), QStringLiteral("Velmora"));
+
+    VelmoraAuxiliaryWindow &dictionaryWindow = dictionary();
+    windows->showDictionary();
+    ASSERT_TRUE(activeAndStill(dictionaryWindow));
+    EXPECT_EQ(dictionaryWindow.size(), AppWindows::dictionarySize);
+    EXPECT_EQ(dictionaryWindow.windowTitle(), QStringLiteral("Velmora — словарь"));
+    dictionaryWindow.resize(500, 300);
+    waitUntil([&] { return dictionaryWindow.width() < 600; }, 1000);
+    EXPECT_EQ(dictionaryWindow.size(), AppWindows::dictionaryMinimumSize);
+    dictionaryWindow.resize(900, 640);
+    EXPECT_TRUE(waitUntil([&] { return dictionaryWindow.size() == QSize(900, 640); }));
+}

@@ -1,0 +1,275 @@
+#include "ui/VocabularyView.h"
+
+#include "tests/IsolatedHome.h"
+#include "tests/QtPrinters.h"
+#include "tests/ui/DictionarySamples.h"
+#include "tests/ui/VisibleTexts.h"
+#include "vocabulary/VocabularyStore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto *const isolatedHome = testing::AddGlobalTestEnvironment(new IsolatedHome);
+
+const QString removedNotice = QStringLiteral("Удалено из словаря");
+
+class VocabularyViewTest : public testing::Test {
+protected:
+    VocabularyViewTest() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
+    // The samples saved into the store, then the view opened on it.
+    void open(const QList<VocabularyEntry> &entries = DictionarySamples::entries())
+    {
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+            store.save(*entry);
+        view = std::make_unique<VocabularyView>(store, VocabularyView::Callbacks{
+                                                           [this](const VocabularyEntry &entry) { opened.append(entry.source); },
+                                                           [this] { ++back; },
+                                                           [this] { ++closed; },
+                                                       });
+        view->resize(760, 500);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+
+    QLineEdit *search() const { return view->findChild<QLineEdit *>(); }
+    QListWidget *list() const { return view->findChild<QListWidget *>(); }
+    QStringList texts() const { return visibleTexts(view.get()); }
+
+    QStringList listed() const
+    {
+        QStringList sources;
+        for (int row = 0; row < list()->count(); ++row)
+            sources.append(list()->item(row)->text());
+        return sources;
+    }
+
+    QString selectedSource() const
+    {
+        for (const VocabularyEntry &entry : store.entries()) {
+            if (view->selectedID() == entry.id)
+                return entry.source;
+        }
+        return {};
+    }
+
+    const VocabularyEntry &stored(const QString &source) const
+    {
+        for (const VocabularyEntry &entry : store.entries()) {
+            if (entry.source == source)
+                return entry;
+        }
+        throw std::runtime_error("no such entry");
+    }
+
+    // A folder where the file should be: writing the file fails.
+    void blockTheFile() const
+    {
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkdir(file));
+    }
+
+    QTemporaryDir folder;
+    QString file = folder.filePath(QStringLiteral("Dictionary/words.json"));
+    VocabularyStore store{file};
+    std::unique_ptr<VocabularyView> view;
+    QStringList opened;
+    int back = 0;
+    int closed = 0;
+};
+
+} // namespace
+
+TEST_F(VocabularyViewTest, AnEmptyDictionaryIntroducesItself)
+{
+    open({});
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_EQ(view->selectedID(), std::nullopt);
+    const QStringList shown = texts();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Твои слова и фразы")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Сохрани полезное выражение закладкой в окне перевода. Оно останется "
+                                              "здесь вместе с контекстом.")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Словарь хранится только на этом компьютере.")));
+    EXPECT_FALSE(shown.contains(removedNotice));
+}
+
+TEST_F(VocabularyViewTest, SearchFindsSourceTranslationContextAndMeaningOnly)
+{
+    open();
+    const QStringList all = {"take off", "café society", "hedgehog", "serendipity", "give up"};
+    const struct {
+        const char *query;
+        QStringList found;
+    } cases[] = {
+        {"", all},
+        {"   ", all},
+        {"TAKE Off", {"take off"}},
+        {"ежик", {"hedgehog"}},          // е finds ё
+        {"ёжик", {"hedgehog"}},
+        {"cafe", {"café society"}},      // without the accent
+        {"СВЕТСКОЕ", {"café society"}},  // translation, other letter case
+        {"находка", {"serendipity"}},    // only in the meaning
+        {"novel", {"take off"}},         // only in the context
+        {"spring", {}},                  // only in an example sentence
+        {"quokka", {}},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.query);
+        search()->setText(QString::fromUtf8(test.query));
+        EXPECT_EQ(listed(), test.found);
+        EXPECT_EQ(selectedSource(), test.found.value(0));
+        EXPECT_EQ(texts().contains(QStringLiteral("Ничего не найдено")), test.found.isEmpty());
+        if (test.found.isEmpty())
+            EXPECT_TRUE(texts().contains(QStringLiteral("Попробуй другое слово или перевод.")));
+    }
+}
+
+TEST_F(VocabularyViewTest, TheSelectionStaysWhileVisibleAndOtherwiseMovesToTheFirstMatch)
+{
+    open();
+    EXPECT_EQ(selectedSource(), QStringLiteral("take off"));
+    EXPECT_EQ(list()->currentRow(), 0);
+
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Down);
+    EXPECT_EQ(selectedSource(), QStringLiteral("hedgehog"));
+    EXPECT_TRUE(texts().contains(QStringLiteral("ёжик")));
+
+    search()->setText(QStringLiteral("e"));
+    EXPECT_EQ(selectedSource(), QStringLiteral("hedgehog")) << "still visible";
+    search()->setText(QStringLiteral("give"));
+    EXPECT_EQ(selectedSource(), QStringLiteral("give up"));
+    EXPECT_EQ(list()->currentRow(), 0);
+}
+
+TEST_F(VocabularyViewTest, TheCardShowsOnlyTheSectionsAnEntryHas)
+{
+    open();
+    QStringList shown = texts();
+    for (const char *text : {"СОХРАНЕНО", "взлететь; стремительно пойти в гору", "ИЗ ФРАЗЫ", "СМЫСЛ", "ПРИМЕРЫ",
+                             "Sales took off in the spring.", "Весной продажи резко пошли вверх.", "Пояснить смысл",
+                             "14 декабря 2026\u202fг."})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
+
+    search()->setText(QStringLiteral("hedgehog"));
+    shown = texts();
+    for (const char *text : {"ИЗ ФРАЗЫ", "СМЫСЛ", "ПРИМЕРЫ"})
+        EXPECT_FALSE(shown.contains(QString::fromUtf8(text))) << text;
+    EXPECT_TRUE(shown.contains(QStringLiteral("Пояснить смысл")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("28 ноября 2026\u202fг.")));
+}
+
+TEST_F(VocabularyViewTest, RemovalsAreUndoneMostRecentFirst)
+{
+    open();
+    view->remove(stored(QStringLiteral("take off")));
+    EXPECT_EQ(listed(), (QStringList{"café society", "hedgehog", "serendipity", "give up"}));
+    EXPECT_EQ(selectedSource(), QStringLiteral("café society"));
+    EXPECT_TRUE(texts().contains(removedNotice));
+    EXPECT_TRUE(texts().contains(QStringLiteral("Вернуть")));
+
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Delete);
+    EXPECT_EQ(listed(), (QStringList{"café society", "serendipity", "give up"}));
+    EXPECT_EQ(selectedSource(), QStringLiteral("café society"));
+
+    controlNamed(view.get(), QStringLiteral("Вернуть"))->click();
+    EXPECT_EQ(selectedSource(), QStringLiteral("hedgehog"));
+    EXPECT_TRUE(texts().contains(removedNotice)) << "one removal is left to undo";
+    controlNamed(view.get(), QStringLiteral("Вернуть"))->click();
+    EXPECT_EQ(selectedSource(), QStringLiteral("take off"));
+    EXPECT_EQ(listed(), (QStringList{"take off", "café society", "hedgehog", "serendipity", "give up"}));
+    EXPECT_FALSE(texts().contains(removedNotice));
+    EXPECT_EQ(VocabularyStore(file).entries().size(), 5) << "the file has them back";
+}
+
+TEST_F(VocabularyViewTest, AFailedRemovalShowsTheStoresMessageAndKeepsTheUndoStack)
+{
+    open();
+    view->remove(stored(QStringLiteral("take off")));
+    blockTheFile();
+    const QString cannotSave = VocabularyStore::StoreError(VocabularyStore::StoreError::Kind::cannotSave).description();
+
+    view->remove(stored(QStringLiteral("hedgehog")));
+    EXPECT_EQ(view->error(), cannotSave);
+    EXPECT_EQ(listed(), (QStringList{"café society", "hedgehog", "serendipity", "give up"}));
+    EXPECT_EQ(view->recentlyRemoved().size(), 1);
+    QStringList shown = texts();
+    EXPECT_TRUE(shown.contains(cannotSave));
+    EXPECT_FALSE(shown.contains(removedNotice));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Вернуть")));
+
+    controlNamed(view.get(), QStringLiteral("Закрыть сообщение"))->click();
+    EXPECT_EQ(view->error(), std::nullopt);
+    EXPECT_TRUE(texts().contains(removedNotice)) << "the bar stays while a removal can be undone";
+
+    view->undoRemoval();
+    EXPECT_EQ(view->error(), cannotSave) << "the restore cannot be written either";
+    EXPECT_EQ(view->recentlyRemoved().size(), 1);
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    view->undoRemoval();
+    EXPECT_EQ(view->error(), std::nullopt);
+    EXPECT_TRUE(view->recentlyRemoved().isEmpty());
+    EXPECT_FALSE(texts().contains(removedNotice));
+}
+
+TEST_F(VocabularyViewTest, ALoadErrorShowsABannerUntilAReloadSucceeds)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile broken(file);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(R"({"version": 2, "entries": []})");
+    broken.close();
+    store.reload();
+    open({});
+    const QString unreadable = VocabularyStore::StoreError(VocabularyStore::StoreError::Kind::unreadable).description();
+    EXPECT_TRUE(texts().contains(unreadable));
+
+    controlNamed(view.get(), QStringLiteral("Попробовать снова"))->click();
+    EXPECT_TRUE(texts().contains(unreadable)) << "the file is still broken";
+
+    ASSERT_TRUE(QFile::remove(file));
+    controlNamed(view.get(), QStringLiteral("Попробовать снова"))->click();
+    EXPECT_FALSE(texts().contains(unreadable));
+    EXPECT_EQ(controlNamed(view.get(), QStringLiteral("Попробовать снова")), nullptr);
+}
+
+TEST_F(VocabularyViewTest, ControlsFireTheirCallbacks)
+{
+    open();
+    controlNamed(view.get(), QStringLiteral("Пояснить смысл"))->click();
+    EXPECT_EQ(opened, QStringList{"take off"});
+    view->findChild<QAbstractButton *>(QStringLiteral("dictionary-back"))->click();
+    EXPECT_EQ(back, 1);
+    view->findChild<QAbstractButton *>(QStringLiteral("dictionary-close"))->click();
+    EXPECT_EQ(closed, 1);
+    QTest::keyClick(search(), Qt::Key_Escape);
+    EXPECT_EQ(closed, 2) << "Escape closes even from the search field";
+
+    controlNamed(view.get(), QStringLiteral("Скопировать перевод"))->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("взлететь; стремительно пойти в гору"));
+    controlNamed(view.get(), QStringLiteral("Удалить из словаря"))->click();
+    EXPECT_EQ(listed().first(), QStringLiteral("café society"));
+}
+
+TEST_F(VocabularyViewTest, EveryControlHasAnAccessibleName)
+{
+    open();
+    view->remove(stored(QStringLiteral("give up")));
+    EXPECT_EQ(unnamedControls(view.get()), QStringList());
+}
