@@ -1,6 +1,6 @@
 #include "BusyIndicator.h"
 
-#include "ui/ViewStyle.h"
+#include "ui/Tone.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -30,9 +30,9 @@ void BusyIndicator::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal width = qMax(1.5, m_diameter / 8.0);
     const QRectF circle = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    painter.setPen(QPen(ViewStyle::color(ViewStyle::Tone::quaternary, palette()), width));
+    painter.setPen(QPen(toneColor(Tone::quaternary, palette()), width));
     painter.drawEllipse(circle);
-    QPen arc(ViewStyle::color(ViewStyle::Tone::secondary, palette()), width);
+    QPen arc(toneColor(Tone::secondary, palette()), width);
     arc.setCapStyle(Qt::RoundCap);
     painter.setPen(arc);
     painter.drawArc(circle, (90 - m_angle) * 16, -100 * 16);

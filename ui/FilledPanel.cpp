@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-FilledPanel::FilledPanel(ViewStyle::Tone fill, double opacity, qreal radius, QWidget *parent)
+FilledPanel::FilledPanel(Tone fill, double opacity, qreal radius, QWidget *parent)
     : QWidget(parent), m_fill(fill), m_opacity(opacity), m_radius(radius)
 {
 }
@@ -12,7 +12,7 @@ void FilledPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor color = ViewStyle::color(m_fill, palette());
+    QColor color = toneColor(m_fill, palette());
     color.setAlphaF(color.alphaF() * m_opacity);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);

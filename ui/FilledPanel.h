@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ViewStyle.h"
+#include "ui/Tone.h"
 
 #include <QWidget>
 
@@ -10,13 +10,13 @@ class FilledPanel : public QWidget {
     Q_OBJECT
 
 public:
-    FilledPanel(ViewStyle::Tone fill, double opacity, qreal radius, QWidget *parent = nullptr);
+    FilledPanel(Tone fill, double opacity, qreal radius, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    ViewStyle::Tone m_fill;
+    Tone m_fill;
     double m_opacity;
     qreal m_radius;
 };

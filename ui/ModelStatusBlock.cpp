@@ -4,7 +4,9 @@
 #include "model/LocalModelStore.h"
 #include "ui/BusyIndicator.h"
 #include "ui/LocaleFormat.h"
-#include "ui/ViewStyle.h"
+#include "ui/SymbolLabel.h"
+#include "ui/Tone.h"
+#include "ui/UiFont.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,16 +17,14 @@
 
 #include <cmath>
 
-using ViewStyle::Tone;
-
 namespace {
 
 QLabel *text(const QString &content, int pixels, Tone tone, QWidget *parent)
 {
     auto *label = new QLabel(content, parent);
-    label->setFont(ViewStyle::font(pixels));
+    label->setFont(uiFont(pixels));
     label->setWordWrap(true);
-    ViewStyle::setTone(label, tone);
+    setTone(label, tone);
     return label;
 }
 
@@ -83,7 +83,7 @@ ModelStatusBlock::ModelStatusBlock(LocalModelStatus &status, std::function<void(
     m_failure = text({}, 11, Tone::secondary, m_failed);
     failed->addWidget(m_failure);
     m_retry = new QPushButton(QStringLiteral("Повторить загрузку"), m_failed);
-    m_retry->setFont(ViewStyle::font(11));
+    m_retry->setFont(uiFont(11));
     m_retry->setAccessibleName(m_retry->text());
     connect(m_retry, &QPushButton::clicked, this, [onPrepare] {
         if (onPrepare)
@@ -96,7 +96,7 @@ ModelStatusBlock::ModelStatusBlock(LocalModelStatus &status, std::function<void(
     auto *ready = new QHBoxLayout(m_ready);
     ready->setContentsMargins(0, 0, 0, 0);
     ready->setSpacing(6);
-    ready->addWidget(ViewStyle::symbol(QStringLiteral("checkmark.circle.fill"), 13, Tone::secondary, m_ready));
+    ready->addWidget(toned(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 13, m_ready), Tone::secondary));
     ready->addWidget(text(QStringLiteral("Готов к переводу без интернета"), 12, Tone::secondary, m_ready), 1);
     layout->addWidget(m_ready);
 

@@ -8,7 +8,9 @@
 #include "ui/Branding.h"
 #include "ui/FilledPanel.h"
 #include "ui/ModelStatusBlock.h"
-#include "ui/ViewStyle.h"
+#include "ui/SymbolLabel.h"
+#include "ui/Tone.h"
+#include "ui/UiFont.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,8 +24,6 @@
 
 #include <algorithm>
 
-using ViewStyle::Tone;
-
 const QString SettingsView::loginFailure = QStringLiteral("Не удалось изменить автозапуск. Попробуй ещё раз.");
 
 namespace {
@@ -32,7 +32,7 @@ QLabel *text(const QString &content, const QFont &font, Tone tone, QWidget *pare
 {
     auto *label = new QLabel(content, parent);
     label->setFont(font);
-    ViewStyle::setTone(label, tone);
+    setTone(label, tone);
     return label;
 }
 
@@ -50,7 +50,7 @@ QFrame *divider()
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
     line->setAutoFillBackground(false);
-    ViewStyle::setTone(line, Tone::quaternary);
+    setTone(line, Tone::quaternary);
     return line;
 }
 
@@ -82,7 +82,7 @@ QLabel *preferenceRow(const QString &title, QWidget *content, QVBoxLayout *rows)
 {
     auto *layout = new QHBoxLayout;
     layout->setSpacing(14);
-    QLabel *label = text(title, ViewStyle::font(12), Tone::secondary);
+    QLabel *label = text(title, uiFont(12), Tone::secondary);
     label->setBuddy(content);
     layout->addWidget(label);
     layout->addWidget(content, 1);
@@ -109,21 +109,20 @@ SettingsView::SettingsView(Preferences &preferences, LocalModelStatus &modelStat
     layout->addWidget(header());
     layout->addWidget(featureCard());
     layout->addWidget(preferenceRows());
-    m_shortcutWarning = wrapped({}, ViewStyle::font(11), Tone::warning);
+    m_shortcutWarning = wrapped({}, uiFont(11), Tone::warning);
     layout->addWidget(m_shortcutWarning);
-    m_proofreadingWarning = wrapped({}, ViewStyle::font(11), Tone::warning);
+    m_proofreadingWarning = wrapped({}, uiFont(11), Tone::warning);
     layout->addWidget(m_proofreadingWarning);
     layout->addWidget(accessBlock());
 
     auto *vocabulary = new QToolButton;
     vocabulary->setText(QStringLiteral("Мой словарь"));
     vocabulary->setAccessibleName(vocabulary->text());
-    vocabulary->setIcon(ViewStyle::symbolIcon(QStringLiteral("bookmark"), 14, Tone::accent, palette()));
     vocabulary->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     vocabulary->setAutoRaise(true);
-    vocabulary->setFont(ViewStyle::font(12));
+    vocabulary->setFont(uiFont(12));
     vocabulary->setCursor(Qt::PointingHandCursor);
-    ViewStyle::setTone(vocabulary, Tone::accent);
+    setTone(vocabulary, Tone::accent, QStringLiteral("bookmark"));
     connect(vocabulary, &QToolButton::clicked, this, [this] {
         if (m_callbacks.onVocabulary)
             m_callbacks.onVocabulary();
@@ -132,11 +131,11 @@ SettingsView::SettingsView(Preferences &preferences, LocalModelStatus &modelStat
 
     layout->addWidget(new ModelStatusBlock(m_modelStatus, m_callbacks.onPrepare));
     layout->addWidget(loginSwitch());
-    m_loginErrorLabel = wrapped({}, ViewStyle::font(11), Tone::secondary);
+    m_loginErrorLabel = wrapped({}, uiFont(11), Tone::secondary);
     m_loginErrorLabel->hide();
     layout->addWidget(m_loginErrorLabel);
     layout->addWidget(
-        wrapped(QStringLiteral("Velmora живёт в области уведомлений. Esc закрывает перевод."), ViewStyle::font(10), Tone::tertiary));
+        wrapped(QStringLiteral("Velmora живёт в области уведомлений. Esc закрывает перевод."), uiFont(10), Tone::tertiary));
 
     connect(&m_preferences, &Preferences::shortcutStyleChanged, this, &SettingsView::renderShortcuts);
     connect(&m_preferences, &Preferences::readingLanguageChanged, this, &SettingsView::renderLanguages);
@@ -168,8 +167,8 @@ QWidget *SettingsView::header()
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(text(QStringLiteral("Velmora"), ViewStyle::font(25, QFont::DemiBold, ViewStyle::Design::rounded), Tone::primary));
-    titles->addWidget(text(QStringLiteral("Понять. Написать. Продолжить."), ViewStyle::font(12), Tone::secondary));
+    titles->addWidget(text(QStringLiteral("Velmora"), uiFont(25, QFont::DemiBold, FontDesign::rounded), Tone::primary));
+    titles->addWidget(text(QStringLiteral("Понять. Написать. Продолжить."), uiFont(12), Tone::secondary));
     layout->addLayout(titles);
     layout->addStretch(1);
     return row;
@@ -187,16 +186,15 @@ QWidget *SettingsView::featureCard()
         const ShortcutDescription &description = shortcutRows[index];
         auto *row = new QHBoxLayout;
         row->setSpacing(11);
-        QLabel *symbol = ViewStyle::symbol(QString::fromUtf8(description.symbol), 17, Tone::lightAccent, card);
+        auto *symbol = toned(new SymbolLabel(QString::fromUtf8(description.symbol), 17, card), Tone::lightAccent);
         symbol->setFixedWidth(24);
-        symbol->setAlignment(Qt::AlignCenter);
         row->addWidget(symbol);
         auto *titles = new QVBoxLayout;
         titles->setSpacing(4);
-        titles->addWidget(text(QString::fromUtf8(description.title), ViewStyle::font(12, QFont::DemiBold), Tone::primary));
-        titles->addWidget(text(QString::fromUtf8(description.subtitle), ViewStyle::font(10), Tone::secondary));
+        titles->addWidget(text(QString::fromUtf8(description.title), uiFont(12, QFont::DemiBold), Tone::primary));
+        titles->addWidget(text(QString::fromUtf8(description.subtitle), uiFont(10), Tone::secondary));
         row->addLayout(titles, 1);
-        QLabel *shortcut = text({}, ViewStyle::font(12, QFont::Medium, ViewStyle::Design::monospaced), Tone::secondary);
+        QLabel *shortcut = text({}, uiFont(12, QFont::Medium, FontDesign::monospaced), Tone::secondary);
         m_shortcutLabels.append(shortcut);
         row->addWidget(shortcut);
         layout->addLayout(row);
@@ -213,7 +211,7 @@ QWidget *SettingsView::preferenceRows()
 
     const auto languagePicker = [](const std::function<void(AppLanguage)> &choose) {
         auto *picker = new QComboBox;
-        picker->setFont(ViewStyle::font(12));
+        picker->setFont(uiFont(12));
         for (AppLanguage language : AppLanguage::allCases())
             picker->addItem(language.name());
         QObject::connect(picker, &QComboBox::activated, picker,
@@ -227,7 +225,7 @@ QWidget *SettingsView::preferenceRows()
     titles.append(preferenceRow(QStringLiteral("Писать на"), m_writingLanguage, layout));
 
     m_shortcutStyle = new QComboBox;
-    m_shortcutStyle->setFont(ViewStyle::font(12));
+    m_shortcutStyle->setFont(uiFont(12));
     for (ShortcutStyle style : ShortcutStyle::allCases())
         m_shortcutStyle->addItem(style.label());
     // Only the user's choice re-registers: a style the controller sets (its
@@ -261,14 +259,14 @@ QWidget *SettingsView::accessBlock()
 
     auto *status = new QHBoxLayout;
     status->setSpacing(7);
-    m_grantedSymbol = ViewStyle::symbol(QStringLiteral("checkmark.circle.fill"), 15, Tone::success, block);
-    m_missingSymbol = ViewStyle::symbol(QStringLiteral("hand.raised.circle"), 15, Tone::secondary, block);
+    m_grantedSymbol = toned(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 15, block), Tone::success);
+    m_missingSymbol = toned(new SymbolLabel(QStringLiteral("hand.raised.circle"), 15, block), Tone::secondary);
     status->addWidget(m_grantedSymbol);
     status->addWidget(m_missingSymbol);
-    m_accessTitle = text({}, ViewStyle::font(12, QFont::Medium), Tone::primary);
+    m_accessTitle = text({}, uiFont(12, QFont::Medium), Tone::primary);
     status->addWidget(m_accessTitle, 1);
     m_allow = new QPushButton(QStringLiteral("Разрешить"));
-    m_allow->setFont(ViewStyle::font(11));
+    m_allow->setFont(uiFont(11));
     m_allow->setAccessibleName(m_allow->text());
     connect(m_allow, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onPermission)
@@ -279,7 +277,7 @@ QWidget *SettingsView::accessBlock()
 
     m_accessHint = wrapped(QStringLiteral("Один раз включи специальные возможности в настройках системы. "
                                           "После этого можно переводить текст прямо в других приложениях."),
-                           ViewStyle::font(11), Tone::secondary);
+                           uiFont(11), Tone::secondary);
     layout->addWidget(m_accessHint);
     return block;
 }
@@ -287,7 +285,7 @@ QWidget *SettingsView::accessBlock()
 QWidget *SettingsView::loginSwitch()
 {
     m_launchSwitch = new QCheckBox(QStringLiteral("Запускать при входе в систему"));
-    m_launchSwitch->setFont(ViewStyle::font(12));
+    m_launchSwitch->setFont(uiFont(12));
     m_launchSwitch->setAccessibleName(m_launchSwitch->text());
     connect(m_launchSwitch, &QCheckBox::toggled, this, [this](bool on) { m_preferences.setLaunchAtLogin(on); });
     return m_launchSwitch;
@@ -365,6 +363,6 @@ void SettingsView::showEvent(QShowEvent *event)
 void SettingsView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
-        ViewStyle::applyTones(this);
+        applyTones(this);
     QWidget::changeEvent(event);
 }

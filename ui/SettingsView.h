@@ -64,8 +64,8 @@ private:
     QComboBox *m_shortcutStyle = nullptr;
     QLabel *m_shortcutWarning = nullptr;
     QLabel *m_proofreadingWarning = nullptr;
-    QLabel *m_grantedSymbol = nullptr;
-    QLabel *m_missingSymbol = nullptr;
+    QWidget *m_grantedSymbol = nullptr;
+    QWidget *m_missingSymbol = nullptr;
     QLabel *m_accessTitle = nullptr;
     QPushButton *m_allow = nullptr;
     QLabel *m_accessHint = nullptr;

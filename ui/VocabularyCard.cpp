@@ -1,7 +1,10 @@
 #include "VocabularyCard.h"
 
 #include "ui/LocaleFormat.h"
-#include "ui/ViewStyle.h"
+#include "ui/ProminentButton.h"
+#include "ui/SymbolLabel.h"
+#include "ui/Tone.h"
+#include "ui/UiFont.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,8 +14,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
-
-using ViewStyle::Tone;
 
 namespace {
 
@@ -24,14 +25,14 @@ QLabel *selectable(const QFont &font, Tone tone, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setCursor(Qt::IBeamCursor);
-    ViewStyle::setTone(label, tone);
+    setTone(label, tone);
     return label;
 }
 
 QToolButton *iconButton(const QString &symbol, const QString &label, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(ViewStyle::symbolIcon(symbol, 14, Tone::secondary, parent->palette()));
+    setTone(button, Tone::secondary, symbol);
     button->setIconSize(QSize(14, 14));
     button->setFixedSize(26, 26);
     button->setAutoRaise(true);
@@ -57,12 +58,12 @@ VocabularyCard::VocabularyCard(QWidget *parent) : QScrollArea(parent)
 
     auto *header = new QHBoxLayout;
     header->setSpacing(4);
-    auto *savedSymbol = ViewStyle::symbol(QStringLiteral("bookmark.fill"), 10, Tone::accent, content);
+    auto *savedSymbol = toned(new SymbolLabel(QStringLiteral("bookmark.fill"), 10, content), Tone::accent);
     header->addWidget(savedSymbol);
     auto *saved = new QLabel(QStringLiteral("СОХРАНЕНО"), content);
-    QFont savedFont = ViewStyle::font(10, QFont::DemiBold);
+    QFont savedFont = uiFont(10, QFont::DemiBold);
     saved->setFont(savedFont);
-    ViewStyle::setTone(saved, Tone::accent);
+    setTone(saved, Tone::accent);
     header->addWidget(saved);
     header->addStretch(1);
     QToolButton *copy = iconButton(QStringLiteral("doc.on.doc"), QStringLiteral("Скопировать перевод"), content);
@@ -75,24 +76,23 @@ VocabularyCard::VocabularyCard(QWidget *parent) : QScrollArea(parent)
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(11);
-    m_source = selectable(ViewStyle::font(25, QFont::Medium, ViewStyle::Design::rounded), Tone::primary, content);
+    m_source = selectable(uiFont(25, QFont::Medium, FontDesign::rounded), Tone::primary, content);
     titles->addWidget(m_source);
-    m_translation = selectable(ViewStyle::font(18), Tone::secondary, content);
+    m_translation = selectable(uiFont(18), Tone::secondary, content);
     titles->addWidget(m_translation);
     layout->addLayout(titles);
 
-    m_context = selectable(ViewStyle::font(13), Tone::secondary, content);
+    m_context = selectable(uiFont(13), Tone::secondary, content);
     m_contextSection = section(QStringLiteral("ИЗ ФРАЗЫ"), m_context);
     layout->addWidget(m_contextSection);
 
-    m_meaning = selectable(ViewStyle::font(14), Tone::primary, content);
+    m_meaning = selectable(uiFont(14), Tone::primary, content);
     m_meaningSection = section(QStringLiteral("СМЫСЛ"), m_meaning);
     layout->addWidget(m_meaningSection);
 
-    auto *explain = new QPushButton(QStringLiteral("Пояснить смысл"), content);
-    explain->setIcon(ViewStyle::symbolIcon(QStringLiteral("text.bubble"), 14, Tone::primary, palette()));
-    explain->setAccessibleName(explain->text());
-    ViewStyle::makeProminent(explain);
+    auto *explain = new ProminentButton(QStringLiteral("Пояснить смысл"), content);
+    explain->setSymbol(QStringLiteral("text.bubble"));
+    explain->setFont(uiFont(13, QFont::Medium));
     connect(explain, &QPushButton::clicked, this, [this] { emit openRequested(m_entry); });
     layout->addWidget(explain, 0, Qt::AlignLeft);
 
@@ -104,8 +104,8 @@ VocabularyCard::VocabularyCard(QWidget *parent) : QScrollArea(parent)
     layout->addWidget(m_examplesSection);
 
     m_date = new QLabel(content);
-    m_date->setFont(ViewStyle::font(11));
-    ViewStyle::setTone(m_date, Tone::tertiary);
+    m_date->setFont(uiFont(11));
+    setTone(m_date, Tone::tertiary);
     layout->addWidget(m_date);
     layout->addStretch(1);
 
@@ -119,10 +119,10 @@ QWidget *VocabularyCard::section(const QString &title, QWidget *content)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);
     auto *heading = new QLabel(title, box);
-    QFont font = ViewStyle::font(9, QFont::DemiBold);
+    QFont font = uiFont(9, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     heading->setFont(font);
-    ViewStyle::setTone(heading, Tone::tertiary);
+    setTone(heading, Tone::tertiary);
     layout->addWidget(heading);
     layout->addWidget(content);
     return box;
@@ -152,10 +152,10 @@ void VocabularyCard::render(const VocabularyEntry &entry)
         auto *layout = new QVBoxLayout(block);
         layout->setContentsMargins(0, 0, 0, 8);
         layout->setSpacing(5);
-        QLabel *sentence = selectable(ViewStyle::font(13, QFont::Medium), Tone::primary, block);
+        QLabel *sentence = selectable(uiFont(13, QFont::Medium), Tone::primary, block);
         sentence->setText(example.sentence);
         layout->addWidget(sentence);
-        QLabel *translation = selectable(ViewStyle::font(12), Tone::secondary, block);
+        QLabel *translation = selectable(uiFont(12), Tone::secondary, block);
         translation->setText(example.translation);
         layout->addWidget(translation);
         m_examples->addWidget(block);

@@ -1,12 +1,12 @@
 #include "VocabularyPlaceholder.h"
 
 #include "ui/Branding.h"
-#include "ui/ViewStyle.h"
+#include "ui/Tone.h"
+#include "ui/UiFont.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-
-using ViewStyle::Tone;
 
 VocabularyPlaceholder::VocabularyPlaceholder(QWidget *parent) : QWidget(parent)
 {
@@ -22,23 +22,29 @@ VocabularyPlaceholder::VocabularyPlaceholder(QWidget *parent) : QWidget(parent)
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
     m_title = new QLabel(this);
-    m_title->setFont(ViewStyle::font(21, QFont::DemiBold, ViewStyle::Design::rounded));
+    m_title->setFont(uiFont(21, QFont::DemiBold, FontDesign::rounded));
     m_title->setAlignment(Qt::AlignCenter);
-    ViewStyle::setTone(m_title, Tone::primary);
+    setTone(m_title, Tone::primary);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
 
     m_explanation = new QLabel(this);
-    m_explanation->setFont(ViewStyle::font(13));
+    m_explanation->setFont(uiFont(13));
     m_explanation->setAlignment(Qt::AlignCenter);
     m_explanation->setWordWrap(true);
     m_explanation->setMaximumWidth(280);
-    ViewStyle::setTone(m_explanation, Tone::secondary);
-    layout->addWidget(m_explanation, 0, Qt::AlignHCenter);
+    setTone(m_explanation, Tone::secondary);
+    // Centred between stretches rather than by alignment, so the layout still
+    // gives the wrapped lines the height they need.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(m_explanation, 100);
+    centred->addStretch(1);
+    layout->addLayout(centred);
 
     m_storageNote = new QLabel(QStringLiteral("Словарь хранится только на этом компьютере."), this);
-    m_storageNote->setFont(ViewStyle::font(11));
+    m_storageNote->setFont(uiFont(11));
     m_storageNote->setAlignment(Qt::AlignCenter);
-    ViewStyle::setTone(m_storageNote, Tone::tertiary);
+    setTone(m_storageNote, Tone::tertiary);
     layout->addWidget(m_storageNote, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 }

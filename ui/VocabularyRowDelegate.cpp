@@ -1,6 +1,6 @@
 #include "VocabularyRowDelegate.h"
 
-#include "ui/ViewStyle.h"
+#include "ui/UiFont.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -17,13 +17,13 @@ constexpr int maximumLines = 2;
 
 const QFont &sourceFont()
 {
-    static const QFont font = ViewStyle::font(14, QFont::Medium);
+    static const QFont font = uiFont(14, QFont::Medium);
     return font;
 }
 
 const QFont &translationFont()
 {
-    static const QFont font = ViewStyle::font(12);
+    static const QFont font = uiFont(12);
     return font;
 }
 

@@ -4,7 +4,11 @@
 #include "ui/VocabularyCard.h"
 #include "ui/VocabularyPlaceholder.h"
 #include "ui/VocabularyRowDelegate.h"
-#include "ui/ViewStyle.h"
+#include "ui/Appearance.h"
+#include "ui/SearchField.h"
+#include "ui/Symbol.h"
+#include "ui/Tone.h"
+#include "ui/UiFont.h"
 #include "vocabulary/VocabularyStore.h"
 
 #include <QEvent>
@@ -22,8 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using ViewStyle::Tone;
-
 namespace {
 
 constexpr int idRole = Qt::UserRole;
@@ -34,7 +36,7 @@ QFrame *divider(QWidget *parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    ViewStyle::setTone(line, Tone::quaternary);
+    setTone(line, Tone::quaternary);
     return line;
 }
 
@@ -44,9 +46,9 @@ QToolButton *borderless(const QString &text, QWidget *parent)
     button->setText(text);
     button->setAccessibleName(text);
     button->setAutoRaise(true);
-    button->setFont(ViewStyle::font(12));
+    button->setFont(uiFont(12));
     button->setCursor(Qt::PointingHandCursor);
-    ViewStyle::setTone(button, Tone::accent);
+    setTone(button, Tone::accent);
     return button;
 }
 
@@ -108,7 +110,7 @@ QWidget *VocabularyView::topBar()
 
     QToolButton *back = borderless(QStringLiteral("Назад"), bar);
     back->setObjectName(QStringLiteral("dictionary-back"));
-    back->setIcon(ViewStyle::symbolIcon(QStringLiteral("chevron.backward"), 12, Tone::accent, palette()));
+    setTone(back, Tone::accent, QStringLiteral("chevron.backward"));
     back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(back, &QToolButton::clicked, this, [this] {
         if (m_callbacks.onBack)
@@ -134,9 +136,9 @@ QWidget *VocabularyView::banner()
     auto *layout = new QHBoxLayout(m_banner);
     layout->setContentsMargins(14, 14, 14, 14);
     m_bannerText = new QLabel(m_banner);
-    m_bannerText->setFont(ViewStyle::font(12));
+    m_bannerText->setFont(uiFont(12));
     m_bannerText->setWordWrap(true);
-    ViewStyle::setTone(m_bannerText, Tone::primary);
+    setTone(m_bannerText, Tone::primary);
     layout->addWidget(m_bannerText, 1);
     auto *retry = new QPushButton(QStringLiteral("Попробовать снова"), m_banner);
     retry->setAccessibleName(retry->text());
@@ -159,14 +161,10 @@ QWidget *VocabularyView::leftPane()
     auto *searchBox = new QWidget(pane);
     auto *searchLayout = new QVBoxLayout(searchBox);
     searchLayout->setContentsMargins(12, 12, 12, 12);
-    m_search = new QLineEdit(searchBox);
+    m_search = new SearchField(searchBox);
     m_search->setPlaceholderText(QStringLiteral("Слово, перевод или контекст"));
     m_search->setAccessibleName(QStringLiteral("Поиск по словарю"));
-    m_search->setClearButtonEnabled(true);
-    m_search->setFont(ViewStyle::font(12));
-    m_search->addAction(ViewStyle::symbolIcon(QStringLiteral("magnifyingglass"), 12, Tone::secondary, palette()),
-                        QLineEdit::LeadingPosition);
-    ViewStyle::makeRounded(m_search);
+    m_search->setFont(uiFont(12));
     connect(m_search, &QLineEdit::textChanged, this, &VocabularyView::refresh);
     searchLayout->addWidget(m_search);
     layout->addWidget(searchBox);
@@ -209,9 +207,9 @@ QWidget *VocabularyView::bottomBar()
     auto *layout = new QHBoxLayout;
     layout->setContentsMargins(17, 10, 17, 10);
     m_bottomText = new QLabel(m_bottomBar);
-    m_bottomText->setFont(ViewStyle::font(12));
+    m_bottomText->setFont(uiFont(12));
     m_bottomText->setWordWrap(true);
-    ViewStyle::setTone(m_bottomText, Tone::secondary);
+    setTone(m_bottomText, Tone::secondary);
     layout->addWidget(m_bottomText, 1);
     m_undo = borderless(QStringLiteral("Вернуть"), m_bottomBar);
     connect(m_undo, &QToolButton::clicked, this, &VocabularyView::undoRemoval);
@@ -333,7 +331,7 @@ void VocabularyView::showContextMenu(const QPoint &position)
             m_callbacks.onOpen(*entry);
     });
     menu.addSeparator();
-    menu.addAction(ViewStyle::symbolIcon(QStringLiteral("trash"), 14, Tone::primary, palette()),
+    menu.addAction(Symbol::icon(QStringLiteral("trash"), menu.palette().color(QPalette::WindowText)),
                    QStringLiteral("Удалить из словаря"), this, [this, entry] { remove(*entry); });
     menu.exec(m_list->viewport()->mapToGlobal(position));
 }
@@ -390,10 +388,10 @@ void VocabularyView::changeEvent(QEvent *event)
 
 void VocabularyView::applyAccent()
 {
-    ViewStyle::applyTones(this);
+    applyTones(this);
     QPalette tinted = m_list->palette();
-    const QColor accent = ViewStyle::color(Tone::accent, palette());
+    const QColor accent = toneColor(Tone::accent, palette());
     tinted.setColor(QPalette::Highlight, accent);
-    tinted.setColor(QPalette::HighlightedText, ViewStyle::isDark(palette()) ? QColor(20, 32, 27) : QColor(Qt::white));
+    tinted.setColor(QPalette::HighlightedText, Appearance::isDark(palette()) ? QColor(20, 32, 27) : QColor(Qt::white));
     m_list->setPalette(tinted);
 }

@@ -6,7 +6,7 @@
 #include "tests/IsolatedHome.h"
 #include "tests/QtPrinters.h"
 #include "tests/desktop/DesktopTest.h"
-#include "tests/desktop/OtherXClient.h"
+#include "tools/test-desktop/OtherXClient.h"
 #include "tests/ui/DictionarySamples.h"
 #include "ui/SettingsView.h"
 #include "ui/VocabularyView.h"

@@ -1,0 +1,90 @@
+#include "ui/ProminentButton.h"
+
+#include "ui/Appearance.h"
+#include "ui/Symbol.h"
+#include "ui/VelmoraAccent.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionButton>
+
+namespace {
+
+constexpr int horizontalPadding = 14;
+constexpr int buttonHeight = 28;
+constexpr int symbolSide = 14;
+constexpr int symbolSpacing = 6;
+constexpr qreal radius = 7;
+
+} // namespace
+
+ProminentButton::ProminentButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+{
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void ProminentButton::setSymbol(const QString &name)
+{
+    m_symbol = name;
+    updateGeometry();
+    update();
+}
+
+QSize ProminentButton::sizeHint() const
+{
+    int width = fontMetrics().horizontalAdvance(text()) + 2 * horizontalPadding;
+    if (!m_symbol.isEmpty())
+        width += symbolSide + symbolSpacing;
+    return {width, buttonHeight};
+}
+
+QSize ProminentButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+QColor ProminentButton::labelColor() const
+{
+    // The dark look's accent is light: dark text reads on it, white does not.
+    return Appearance::isDark(palette()) ? QColor(0x10, 0x24, 0x1c) : QColor(Qt::white);
+}
+
+void ProminentButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor body = velmoraAccent(palette());
+    if (!isEnabled())
+        body.setAlphaF(0.4f);
+    else if (isDown())
+        body = Appearance::isDark(palette()) ? body.darker(125) : body.darker(140);
+    else if (underMouse())
+        body = Appearance::isDark(palette()) ? body.lighter(110) : body.lighter(125);
+    const QRectF shape = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    QPainterPath path;
+    path.addRoundedRect(shape, radius, radius);
+    painter.fillPath(path, body);
+    if (hasFocus()) {
+        QColor ring = velmoraAccent(palette());
+        ring.setAlphaF(0.55f);
+        painter.setPen(QPen(ring, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
+    }
+
+    QColor label = labelColor();
+    if (!isEnabled())
+        label.setAlphaF(0.7f);
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int contentWidth = textWidth + (m_symbol.isEmpty() ? 0 : symbolSide + symbolSpacing);
+    int x = (width() - contentWidth) / 2;
+    if (!m_symbol.isEmpty()) {
+        const QPixmap symbol = Symbol::pixmap(m_symbol, QSize(symbolSide, symbolSide), label, devicePixelRatioF());
+        painter.drawPixmap(QRect(x, (this->height() - symbolSide) / 2, symbolSide, symbolSide), symbol);
+        x += symbolSide + symbolSpacing;
+    }
+    painter.setPen(label);
+    painter.setFont(font());
+    painter.drawText(QRect(x, 0, textWidth + 1, this->height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
