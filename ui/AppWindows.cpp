@@ -11,15 +11,19 @@ bool visible(const VelmoraAuxiliaryWindow *window)
     return window && window->isVisible();
 }
 
-void bringToFront(VelmoraAuxiliaryWindow *window)
+// Hides `other`, then brings `front` to the front with the keyboard focus;
+// either may not exist yet.
+void showOnly(VelmoraAuxiliaryWindow *front, VelmoraAuxiliaryWindow *other)
 {
-    if (!window)
+    if (other)
+        other->hide();
+    if (!front)
         return;
-    window->show();
-    if (window->isMinimized())
-        window->showNormal();
-    window->raise();
-    window->activateWindow();
+    front->show();
+    if (front->isMinimized())
+        front->showNormal();
+    front->raise();
+    front->activateWindow();
 }
 
 } // namespace
@@ -47,9 +51,7 @@ VelmoraAuxiliaryWindow &AppWindows::createVocabularyWindow(VocabularyView *view)
 
 void AppWindows::showHome()
 {
-    if (m_dictionary)
-        m_dictionary->hide();
-    bringToFront(m_home.get());
+    showOnly(m_home.get(), m_dictionary.get());
     VelmoraLog::write(LogCategory::navigation, LogLevel::standard,
                       QStringLiteral("screen=home home_visible=%1 dictionary_visible=%2")
                           .arg(VelmoraLog::boolean(visible(m_home.get())), VelmoraLog::boolean(visible(m_dictionary.get()))));
@@ -57,9 +59,7 @@ void AppWindows::showHome()
 
 void AppWindows::showDictionary()
 {
-    if (m_home)
-        m_home->hide();
-    bringToFront(m_dictionary.get());
+    showOnly(m_dictionary.get(), m_home.get());
     VelmoraLog::write(LogCategory::navigation, LogLevel::standard,
                       QStringLiteral("screen=dictionary home_visible=%1 dictionary_visible=%2")
                           .arg(VelmoraLog::boolean(visible(m_home.get())), VelmoraLog::boolean(visible(m_dictionary.get()))));

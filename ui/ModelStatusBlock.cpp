@@ -4,7 +4,9 @@
 #include "model/LocalModelStore.h"
 #include "ui/BusyIndicator.h"
 #include "ui/LocaleFormat.h"
+#include "ui/Stacks.h"
 #include "ui/SymbolLabel.h"
+#include "ui/TextLabel.h"
 #include "ui/Tone.h"
 #include "ui/UiFont.h"
 
@@ -19,15 +21,6 @@
 
 namespace {
 
-QLabel *text(const QString &content, int pixels, Tone tone, QWidget *parent)
-{
-    auto *label = new QLabel(content, parent);
-    label->setFont(uiFont(pixels));
-    label->setWordWrap(true);
-    setTone(label, tone);
-    return label;
-}
-
 QWidget *box(QWidget *parent)
 {
     auto *widget = new QWidget(parent);
@@ -40,28 +33,21 @@ QWidget *box(QWidget *parent)
 ModelStatusBlock::ModelStatusBlock(LocalModelStatus &status, std::function<void()> onPrepare, QWidget *parent)
     : QWidget(parent), m_status(status)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = verticalStack(this, 0);
 
     m_preparing = box(this);
-    auto *preparing = new QHBoxLayout(m_preparing);
-    preparing->setContentsMargins(0, 0, 0, 0);
-    preparing->setSpacing(9);
+    auto *preparing = horizontalStack(m_preparing, 9);
     auto *spinner = new BusyIndicator(14, m_preparing);
     spinner->setAccessibleName(QStringLiteral("Подготовка"));
     preparing->addWidget(spinner);
-    preparing->addWidget(text(QStringLiteral("Готовлю Velmora к работе…"), 12, Tone::secondary, m_preparing), 1);
+    preparing->addWidget(textLabel(QStringLiteral("Готовлю Velmora к работе…"), uiFont(12), Tone::secondary, Lines::wrapped, m_preparing), 1);
     layout->addWidget(m_preparing);
 
     m_downloading = box(this);
-    auto *downloading = new QVBoxLayout(m_downloading);
-    downloading->setContentsMargins(0, 0, 0, 0);
-    downloading->setSpacing(7);
-    auto *heading = new QHBoxLayout;
-    heading->addWidget(text(QStringLiteral("Загружаю переводчик…"), 12, Tone::primary, m_downloading), 1);
-    m_percent = text({}, 12, Tone::primary, m_downloading);
-    m_percent->setWordWrap(false);
+    auto *downloading = verticalStack(m_downloading, 7);
+    auto *heading = horizontalStack(nullptr, 6);
+    heading->addWidget(textLabel(QStringLiteral("Загружаю переводчик…"), uiFont(12), Tone::primary, Lines::wrapped, m_downloading), 1);
+    m_percent = textLabel({}, uiFont(12), Tone::primary, Lines::one, m_downloading);
     heading->addWidget(m_percent);
     downloading->addLayout(heading);
     m_progress = new QProgressBar(m_downloading);
@@ -70,17 +56,15 @@ ModelStatusBlock::ModelStatusBlock(LocalModelStatus &status, std::function<void(
     m_progress->setFixedHeight(6);
     m_progress->setAccessibleName(QStringLiteral("Загрузка переводчика"));
     downloading->addWidget(m_progress);
-    m_bytes = text({}, 11, Tone::secondary, m_downloading);
+    m_bytes = textLabel({}, uiFont(11), Tone::secondary, Lines::wrapped, m_downloading);
     downloading->addWidget(m_bytes);
-    m_downloadNote = text({}, 11, Tone::secondary, m_downloading);
+    m_downloadNote = textLabel({}, uiFont(11), Tone::secondary, Lines::wrapped, m_downloading);
     downloading->addWidget(m_downloadNote);
     layout->addWidget(m_downloading);
 
     m_failed = box(this);
-    auto *failed = new QVBoxLayout(m_failed);
-    failed->setContentsMargins(0, 0, 0, 0);
-    failed->setSpacing(8);
-    m_failure = text({}, 11, Tone::secondary, m_failed);
+    auto *failed = verticalStack(m_failed, 8);
+    m_failure = textLabel({}, uiFont(11), Tone::secondary, Lines::wrapped, m_failed);
     failed->addWidget(m_failure);
     m_retry = new QPushButton(QStringLiteral("Повторить загрузку"), m_failed);
     m_retry->setFont(uiFont(11));
@@ -93,11 +77,9 @@ ModelStatusBlock::ModelStatusBlock(LocalModelStatus &status, std::function<void(
     layout->addWidget(m_failed);
 
     m_ready = box(this);
-    auto *ready = new QHBoxLayout(m_ready);
-    ready->setContentsMargins(0, 0, 0, 0);
-    ready->setSpacing(6);
+    auto *ready = horizontalStack(m_ready, 6);
     ready->addWidget(toned(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 13, m_ready), Tone::secondary));
-    ready->addWidget(text(QStringLiteral("Готов к переводу без интернета"), 12, Tone::secondary, m_ready), 1);
+    ready->addWidget(textLabel(QStringLiteral("Готов к переводу без интернета"), uiFont(12), Tone::secondary, Lines::wrapped, m_ready), 1);
     layout->addWidget(m_ready);
 
     connect(&m_status, &LocalModelStatus::phaseChanged, this, &ModelStatusBlock::render);

@@ -8,7 +8,9 @@
 #include "ui/Branding.h"
 #include "ui/FilledPanel.h"
 #include "ui/ModelStatusBlock.h"
+#include "ui/Stacks.h"
 #include "ui/SymbolLabel.h"
+#include "ui/TextLabel.h"
 #include "ui/Tone.h"
 #include "ui/UiFont.h"
 
@@ -27,21 +29,6 @@
 const QString SettingsView::loginFailure = QStringLiteral("Не удалось изменить автозапуск. Попробуй ещё раз.");
 
 namespace {
-
-QLabel *text(const QString &content, const QFont &font, Tone tone, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(content, parent);
-    label->setFont(font);
-    setTone(label, tone);
-    return label;
-}
-
-QLabel *wrapped(const QString &content, const QFont &font, Tone tone)
-{
-    QLabel *label = text(content, font, tone);
-    label->setWordWrap(true);
-    return label;
-}
 
 QFrame *divider()
 {
@@ -80,9 +67,8 @@ constexpr int preferenceTitleWidth = 102;
 // The title in a column of its own, then the content filling the rest.
 QLabel *preferenceRow(const QString &title, QWidget *content, QVBoxLayout *rows)
 {
-    auto *layout = new QHBoxLayout;
-    layout->setSpacing(14);
-    QLabel *label = text(title, uiFont(12), Tone::secondary);
+    auto *layout = horizontalStack(nullptr, 14);
+    QLabel *label = textLabel(title, uiFont(12), Tone::secondary);
     label->setBuddy(content);
     layout->addWidget(label);
     layout->addWidget(content, 1);
@@ -102,16 +88,14 @@ SettingsView::SettingsView(Preferences &preferences, LocalModelStatus &modelStat
     setFixedWidth(width);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(26, 26, 26, 26);
-    layout->setSpacing(22);
+    auto *layout = verticalStack(this, 22, {26, 26, 26, 26});
 
     layout->addWidget(header());
     layout->addWidget(featureCard());
     layout->addWidget(preferenceRows());
-    m_shortcutWarning = wrapped({}, uiFont(11), Tone::warning);
+    m_shortcutWarning = textLabel({}, uiFont(11), Tone::warning, Lines::wrapped);
     layout->addWidget(m_shortcutWarning);
-    m_proofreadingWarning = wrapped({}, uiFont(11), Tone::warning);
+    m_proofreadingWarning = textLabel({}, uiFont(11), Tone::warning, Lines::wrapped);
     layout->addWidget(m_proofreadingWarning);
     layout->addWidget(accessBlock());
 
@@ -131,11 +115,11 @@ SettingsView::SettingsView(Preferences &preferences, LocalModelStatus &modelStat
 
     layout->addWidget(new ModelStatusBlock(m_modelStatus, m_callbacks.onPrepare));
     layout->addWidget(loginSwitch());
-    m_loginErrorLabel = wrapped({}, uiFont(11), Tone::secondary);
+    m_loginErrorLabel = textLabel({}, uiFont(11), Tone::secondary, Lines::wrapped);
     m_loginErrorLabel->hide();
     layout->addWidget(m_loginErrorLabel);
     layout->addWidget(
-        wrapped(QStringLiteral("Velmora живёт в области уведомлений. Esc закрывает перевод."), uiFont(10), Tone::tertiary));
+        textLabel(QStringLiteral("Velmora живёт в области уведомлений. Esc закрывает перевод."), uiFont(10), Tone::tertiary, Lines::wrapped));
 
     connect(&m_preferences, &Preferences::shortcutStyleChanged, this, &SettingsView::renderShortcuts);
     connect(&m_preferences, &Preferences::readingLanguageChanged, this, &SettingsView::renderLanguages);
@@ -155,9 +139,7 @@ SettingsView::SettingsView(Preferences &preferences, LocalModelStatus &modelStat
 QWidget *SettingsView::header()
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto *layout = horizontalStack(row, 12);
 
     auto *icon = new QLabel;
     icon->setFixedSize(62, 62);
@@ -165,10 +147,9 @@ QWidget *SettingsView::header()
     icon->setAccessibleName(QStringLiteral("Персонаж Velmora"));
     layout->addWidget(icon);
 
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(3);
-    titles->addWidget(text(QStringLiteral("Velmora"), uiFont(25, QFont::DemiBold, FontDesign::rounded), Tone::primary));
-    titles->addWidget(text(QStringLiteral("Понять. Написать. Продолжить."), uiFont(12), Tone::secondary));
+    auto *titles = verticalStack(nullptr, 3);
+    titles->addWidget(textLabel(QStringLiteral("Velmora"), uiFont(25, QFont::DemiBold, FontDesign::rounded), Tone::primary));
+    titles->addWidget(textLabel(QStringLiteral("Понять. Написать. Продолжить."), uiFont(12), Tone::secondary));
     layout->addLayout(titles);
     layout->addStretch(1);
     return row;
@@ -177,24 +158,20 @@ QWidget *SettingsView::header()
 QWidget *SettingsView::featureCard()
 {
     auto *card = new FilledPanel(Tone::quaternary, 0.55, 13);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(14);
+    auto *layout = verticalStack(card, 14, {16, 16, 16, 16});
     for (int index = 0; index < 3; ++index) {
         if (index > 0)
             layout->addWidget(divider());
         const ShortcutDescription &description = shortcutRows[index];
-        auto *row = new QHBoxLayout;
-        row->setSpacing(11);
+        auto *row = horizontalStack(nullptr, 11);
         auto *symbol = toned(new SymbolLabel(QString::fromUtf8(description.symbol), 17, card), Tone::lightAccent);
         symbol->setFixedWidth(24);
         row->addWidget(symbol);
-        auto *titles = new QVBoxLayout;
-        titles->setSpacing(4);
-        titles->addWidget(text(QString::fromUtf8(description.title), uiFont(12, QFont::DemiBold), Tone::primary));
-        titles->addWidget(text(QString::fromUtf8(description.subtitle), uiFont(10), Tone::secondary));
+        auto *titles = verticalStack(nullptr, 4);
+        titles->addWidget(textLabel(QString::fromUtf8(description.title), uiFont(12, QFont::DemiBold), Tone::primary));
+        titles->addWidget(textLabel(QString::fromUtf8(description.subtitle), uiFont(10), Tone::secondary));
         row->addLayout(titles, 1);
-        QLabel *shortcut = text({}, uiFont(12, QFont::Medium, FontDesign::monospaced), Tone::secondary);
+        QLabel *shortcut = textLabel({}, uiFont(12, QFont::Medium, FontDesign::monospaced), Tone::secondary);
         m_shortcutLabels.append(shortcut);
         row->addWidget(shortcut);
         layout->addLayout(row);
@@ -205,9 +182,7 @@ QWidget *SettingsView::featureCard()
 QWidget *SettingsView::preferenceRows()
 {
     auto *rows = new QWidget;
-    auto *layout = new QVBoxLayout(rows);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto *layout = verticalStack(rows, 12);
 
     const auto languagePicker = [](const std::function<void(AppLanguage)> &choose) {
         auto *picker = new QComboBox;
@@ -253,17 +228,14 @@ QWidget *SettingsView::preferenceRows()
 QWidget *SettingsView::accessBlock()
 {
     auto *block = new QWidget;
-    auto *layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(9);
+    auto *layout = verticalStack(block, 9);
 
-    auto *status = new QHBoxLayout;
-    status->setSpacing(7);
+    auto *status = horizontalStack(nullptr, 7);
     m_grantedSymbol = toned(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 15, block), Tone::success);
     m_missingSymbol = toned(new SymbolLabel(QStringLiteral("hand.raised.circle"), 15, block), Tone::secondary);
     status->addWidget(m_grantedSymbol);
     status->addWidget(m_missingSymbol);
-    m_accessTitle = text({}, uiFont(12, QFont::Medium), Tone::primary);
+    m_accessTitle = textLabel({}, uiFont(12, QFont::Medium), Tone::primary);
     status->addWidget(m_accessTitle, 1);
     m_allow = new QPushButton(QStringLiteral("Разрешить"));
     m_allow->setFont(uiFont(11));
@@ -275,9 +247,9 @@ QWidget *SettingsView::accessBlock()
     status->addWidget(m_allow);
     layout->addLayout(status);
 
-    m_accessHint = wrapped(QStringLiteral("Один раз включи специальные возможности в настройках системы. "
+    m_accessHint = textLabel(QStringLiteral("Один раз включи специальные возможности в настройках системы. "
                                           "После этого можно переводить текст прямо в других приложениях."),
-                           uiFont(11), Tone::secondary);
+                           uiFont(11), Tone::secondary, Lines::wrapped);
     layout->addWidget(m_accessHint);
     return block;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/LocaleFormat.h"
 #include "ui/ProminentButton.h"
+#include "ui/Stacks.h"
 #include "ui/SymbolLabel.h"
 #include "ui/Tone.h"
 #include "ui/UiFont.h"
@@ -52,12 +53,9 @@ VocabularyCard::VocabularyCard(QWidget *parent) : QScrollArea(parent)
 
     auto *content = new QWidget(this);
     content->setAutoFillBackground(false);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(20);
+    auto *layout = verticalStack(content, 20, {28, 28, 28, 28});
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(4);
+    auto *header = horizontalStack(nullptr, 4);
     auto *savedSymbol = toned(new SymbolLabel(QStringLiteral("bookmark.fill"), 10, content), Tone::accent);
     header->addWidget(savedSymbol);
     auto *saved = new QLabel(QStringLiteral("СОХРАНЕНО"), content);
@@ -74,8 +72,7 @@ VocabularyCard::VocabularyCard(QWidget *parent) : QScrollArea(parent)
     header->addWidget(remove);
     layout->addLayout(header);
 
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(11);
+    auto *titles = verticalStack(nullptr, 11);
     m_source = selectable(uiFont(25, QFont::Medium, FontDesign::rounded), Tone::primary, content);
     titles->addWidget(m_source);
     m_translation = selectable(uiFont(18), Tone::secondary, content);
@@ -97,9 +94,7 @@ VocabularyCard::VocabularyCard(QWidget *parent) : QScrollArea(parent)
     layout->addWidget(explain, 0, Qt::AlignLeft);
 
     auto *examples = new QWidget(content);
-    m_examples = new QVBoxLayout(examples);
-    m_examples->setContentsMargins(0, 0, 0, 0);
-    m_examples->setSpacing(0);
+    m_examples = verticalStack(examples, 0);
     m_examplesSection = section(QStringLiteral("ПРИМЕРЫ"), examples);
     layout->addWidget(m_examplesSection);
 
@@ -115,9 +110,7 @@ VocabularyCard::VocabularyCard(QWidget *parent) : QScrollArea(parent)
 QWidget *VocabularyCard::section(const QString &title, QWidget *content)
 {
     auto *box = new QWidget(widget());
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(9);
+    auto *layout = verticalStack(box, 9);
     auto *heading = new QLabel(title, box);
     QFont font = uiFont(9, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
@@ -149,9 +142,7 @@ void VocabularyCard::render(const VocabularyEntry &entry)
     }
     for (const UsageExample &example : entry.examples) {
         auto *block = new QWidget;
-        auto *layout = new QVBoxLayout(block);
-        layout->setContentsMargins(0, 0, 0, 8);
-        layout->setSpacing(5);
+        auto *layout = verticalStack(block, 5, {0, 0, 0, 8});
         QLabel *sentence = selectable(uiFont(13, QFont::Medium), Tone::primary, block);
         sentence->setText(example.sentence);
         layout->addWidget(sentence);

@@ -1,7 +1,8 @@
 #include "VocabularyPlaceholder.h"
 
 #include "ui/Branding.h"
-#include "ui/Tone.h"
+#include "ui/Stacks.h"
+#include "ui/TextLabel.h"
 #include "ui/UiFont.h"
 
 #include <QHBoxLayout>
@@ -10,9 +11,7 @@
 
 VocabularyPlaceholder::VocabularyPlaceholder(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(30, 30, 30, 30);
-    layout->setSpacing(13);
+    auto *layout = verticalStack(this, 13, {30, 30, 30, 30});
     layout->addStretch(1);
 
     auto *icon = new QLabel(this);
@@ -21,30 +20,22 @@ VocabularyPlaceholder::VocabularyPlaceholder(QWidget *parent) : QWidget(parent)
     icon->setAccessibleName(QStringLiteral("Персонаж Velmora"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
-    m_title = new QLabel(this);
-    m_title->setFont(uiFont(21, QFont::DemiBold, FontDesign::rounded));
-    m_title->setAlignment(Qt::AlignCenter);
-    setTone(m_title, Tone::primary);
+    m_title = textLabel({}, uiFont(21, QFont::DemiBold, FontDesign::rounded), Tone::primary, Lines::one, this);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
 
-    m_explanation = new QLabel(this);
-    m_explanation->setFont(uiFont(13));
+    m_explanation = textLabel({}, uiFont(13), Tone::secondary, Lines::wrapped, this);
     m_explanation->setAlignment(Qt::AlignCenter);
-    m_explanation->setWordWrap(true);
     m_explanation->setMaximumWidth(280);
-    setTone(m_explanation, Tone::secondary);
     // Centred between stretches rather than by alignment, so the layout still
     // gives the wrapped lines the height they need.
-    auto *centred = new QHBoxLayout;
+    auto *centred = horizontalStack(nullptr, 6);
     centred->addStretch(1);
     centred->addWidget(m_explanation, 100);
     centred->addStretch(1);
     layout->addLayout(centred);
 
-    m_storageNote = new QLabel(QStringLiteral("Словарь хранится только на этом компьютере."), this);
-    m_storageNote->setFont(uiFont(11));
-    m_storageNote->setAlignment(Qt::AlignCenter);
-    setTone(m_storageNote, Tone::tertiary);
+    m_storageNote = textLabel(QStringLiteral("Словарь хранится только на этом компьютере."), uiFont(11), Tone::tertiary,
+                              Lines::one, this);
     layout->addWidget(m_storageNote, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 }

@@ -7,6 +7,8 @@
 #include "ui/Appearance.h"
 #include "ui/SearchField.h"
 #include "ui/Symbol.h"
+#include "ui/Stacks.h"
+#include "ui/TextLabel.h"
 #include "ui/Tone.h"
 #include "ui/UiFont.h"
 #include "vocabulary/VocabularyStore.h"
@@ -58,9 +60,7 @@ VocabularyView::VocabularyView(VocabularyStore &store, Callbacks callbacks, QWid
     : QWidget(parent), m_store(store), m_callbacks(std::move(callbacks))
 {
     setMinimumSize(640, 430);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = verticalStack(this, 0);
     layout->addWidget(topBar());
     layout->addWidget(divider(this));
     layout->addWidget(banner());
@@ -105,8 +105,7 @@ VocabularyView::VocabularyView(VocabularyStore &store, Callbacks callbacks, QWid
 QWidget *VocabularyView::topBar()
 {
     auto *bar = new QWidget(this);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(18, 12, 18, 12);
+    auto *layout = horizontalStack(bar, 6, {18, 12, 18, 12});
 
     QToolButton *back = borderless(QStringLiteral("Назад"), bar);
     back->setObjectName(QStringLiteral("dictionary-back"));
@@ -133,12 +132,8 @@ QWidget *VocabularyView::topBar()
 QWidget *VocabularyView::banner()
 {
     m_banner = new FilledPanel(Tone::quaternary, 1.0, 0, this);
-    auto *layout = new QHBoxLayout(m_banner);
-    layout->setContentsMargins(14, 14, 14, 14);
-    m_bannerText = new QLabel(m_banner);
-    m_bannerText->setFont(uiFont(12));
-    m_bannerText->setWordWrap(true);
-    setTone(m_bannerText, Tone::primary);
+    auto *layout = horizontalStack(m_banner, 6, {14, 14, 14, 14});
+    m_bannerText = textLabel({}, uiFont(12), Tone::primary, Lines::wrapped, m_banner);
     layout->addWidget(m_bannerText, 1);
     auto *retry = new QPushButton(QStringLiteral("Попробовать снова"), m_banner);
     retry->setAccessibleName(retry->text());
@@ -154,13 +149,10 @@ QWidget *VocabularyView::leftPane()
     pane->setMaximumWidth(leftPaneMaximum);
     pane->setAutoFillBackground(true);
     pane->setBackgroundRole(QPalette::Window);
-    auto *layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = verticalStack(pane, 0);
 
     auto *searchBox = new QWidget(pane);
-    auto *searchLayout = new QVBoxLayout(searchBox);
-    searchLayout->setContentsMargins(12, 12, 12, 12);
+    auto *searchLayout = verticalStack(searchBox, 6, {12, 12, 12, 12});
     m_search = new SearchField(searchBox);
     m_search->setPlaceholderText(QStringLiteral("Слово, перевод или контекст"));
     m_search->setAccessibleName(QStringLiteral("Поиск по словарю"));
@@ -200,16 +192,10 @@ QWidget *VocabularyView::leftPane()
 QWidget *VocabularyView::bottomBar()
 {
     m_bottomBar = new QWidget(this);
-    auto *outer = new QVBoxLayout(m_bottomBar);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = verticalStack(m_bottomBar, 0);
     outer->addWidget(divider(m_bottomBar));
-    auto *layout = new QHBoxLayout;
-    layout->setContentsMargins(17, 10, 17, 10);
-    m_bottomText = new QLabel(m_bottomBar);
-    m_bottomText->setFont(uiFont(12));
-    m_bottomText->setWordWrap(true);
-    setTone(m_bottomText, Tone::secondary);
+    auto *layout = horizontalStack(nullptr, 6, {17, 10, 17, 10});
+    m_bottomText = textLabel({}, uiFont(12), Tone::secondary, Lines::wrapped, m_bottomBar);
     layout->addWidget(m_bottomText, 1);
     m_undo = borderless(QStringLiteral("Вернуть"), m_bottomBar);
     connect(m_undo, &QToolButton::clicked, this, &VocabularyView::undoRemoval);

@@ -1,0 +1,24 @@
+#include "ui/Stacks.h"
+
+namespace {
+
+template <typename Layout>
+Layout *stack(QWidget *owner, int spacing, QMargins inset)
+{
+    auto *layout = owner ? new Layout(owner) : new Layout;
+    layout->setSpacing(spacing);
+    layout->setContentsMargins(inset);
+    return layout;
+}
+
+} // namespace
+
+QVBoxLayout *verticalStack(QWidget *owner, int spacing, QMargins inset)
+{
+    return stack<QVBoxLayout>(owner, spacing, inset);
+}
+
+QHBoxLayout *horizontalStack(QWidget *owner, int spacing, QMargins inset)
+{
+    return stack<QHBoxLayout>(owner, spacing, inset);
+}
