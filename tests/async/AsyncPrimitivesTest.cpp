@@ -2,6 +2,7 @@
 #include "async/SharedTask.h"
 #include "async/TaskHandle.h"
 #include "tests/AwaitBlocking.h"
+#include "tools/test-desktop/WaitUntil.h"
 
 #include <QCoro/QCoroTask>
 #include <QTimer>
@@ -11,21 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Drives the event loop until `done` holds.
-template <class Predicate>
-void spinUntil(Predicate done)
-{
-    awaitBlocking([](Predicate done) -> QCoro::Task<> {
-        SystemClock clock;
-        while (!done())
-            co_await clock.sleep(VelmoraClock::Offset::milliseconds(1), {});
-    }(done));
-}
-
-} // namespace
 
 TEST(Completion, EveryWaiterGetsTheValueInOrder)
 {
@@ -40,7 +26,7 @@ TEST(Completion, EveryWaiterGetsTheValueInOrder)
     EXPECT_TRUE(events.empty());
     completion.resolve(7);
     EXPECT_TRUE(events.empty()) << "waiters resume from the event loop, not inside resolve()";
-    spinUntil([&] { return events.size() == 2; });
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 2; })) << "the waiters never resumed";
     EXPECT_EQ(events, (std::vector<std::string>{"a=7", "b=7"}));
     completion.resolve(8);
     EXPECT_EQ(awaitBlocking(completion.wait()), 7) << "the first result stays";
@@ -61,7 +47,7 @@ TEST(Completion, ExceptionReachesEveryWaiter)
     waiter();
     waiter();
     completion.fail(std::make_exception_ptr(std::runtime_error("broken")));
-    spinUntil([&] { return failures == 2; });
+    ASSERT_TRUE(waitUntil([&] { return failures == 2; })) << "the error did not reach both waiters";
     EXPECT_THROW(awaitBlocking(completion.wait()), std::runtime_error);
 }
 
@@ -81,9 +67,9 @@ TEST(Completion, CancelledWaiterLeavesOthersWaiting)
     waiter("a", stopA.get_token());
     waiter("b", {});
     stopA.request_stop();
-    spinUntil([&] { return events.size() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 1; })) << "the cancelled waiter never left";
     completion.resolve(3);
-    spinUntil([&] { return events.size() == 2; });
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 2; })) << "the remaining waiter never resumed";
     EXPECT_EQ(events, (std::vector<std::string>{"a cancelled", "b=3"}));
 }
 
@@ -116,10 +102,10 @@ TEST(SharedTask, OneRunManyWaitersAndWaiterCancellationDoesNotStopIt)
     waiter("a", impatient.get_token());
     waiter("b", {});
     impatient.request_stop();
-    spinUntil([&] { return !events.empty(); });
+    ASSERT_TRUE(waitUntil([&] { return !events.empty(); })) << "the impatient waiter never left";
     EXPECT_FALSE(shared.isFinished());
     release.resolve();
-    spinUntil([&] { return events.size() == 2; });
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 2; })) << "the remaining waiter never resumed";
     EXPECT_EQ(events, (std::vector<std::string>{"a cancelled", "b=42"}));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(shared.isFinished());

@@ -1,10 +1,10 @@
+#include "async/Cancellation.h"
 #include "engine/LocalRuntime.h"
 #include "engine/TranslationPrompt.h"
-#include "async/Cancellation.h"
-#include "platform/Clock.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
 #include "tests/fakes/ScriptedLanguageModel.h"
+#include "tools/test-desktop/WaitUntil.h"
 
 #include <QRegularExpression>
 
@@ -31,19 +31,6 @@ VelmoraError velmoraErrorOf(Awaitable &&awaitable)
     }
     ADD_FAILURE() << "no VelmoraError was thrown";
     return VelmoraError::engine(QStringLiteral("<none>"));
-}
-
-// Drives the event loop until `done` holds; fails after ten seconds.
-template <class Predicate>
-bool spinUntil(Predicate done)
-{
-    const VelmoraClock::Instant deadline = VelmoraClock::now().advanced(VelmoraClock::Offset{10});
-    awaitBlocking([](Predicate done, VelmoraClock::Instant deadline) -> QCoro::Task<> {
-        SystemClock clock;
-        while (!done() && VelmoraClock::now() < deadline)
-            co_await clock.sleep(VelmoraClock::Offset::milliseconds(1), {});
-    }(done, deadline));
-    return done();
 }
 
 QString repeated(const char *piece, int times) { return QString::fromUtf8(piece).repeated(times); }
@@ -358,11 +345,11 @@ TEST_F(LocalRuntimeTest, CancellationStopsARunningGeneration)
         finished = true;
     }(runtime, stop.get_token(), cancelled, finished);
 
-    ASSERT_TRUE(spinUntil([&] { return model->isGenerating(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->isGenerating(); })) << "the generation never started";
     stop.request_stop();
-    ASSERT_TRUE(spinUntil([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return finished; })) << "the request never ended";
     EXPECT_TRUE(cancelled);
-    ASSERT_TRUE(spinUntil([&] { return model->stoppedGenerations() == 1; })) << "the model saw the stop flag";
+    ASSERT_TRUE(waitUntil([&] { return model->stoppedGenerations() == 1; })) << "the model never saw the stop flag";
 
     EXPECT_EQ(translate(QStringLiteral("Hello")).translation, QStringLiteral("ok")) << "the next request runs";
 }

@@ -2,10 +2,12 @@
 #include "ByteTokenizerJson.h"
 #include "llm/Error.h"
 #include "llm/Tokenizer.h"
+#include "tests/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -38,14 +40,33 @@ TEST(TokenizerFile, DamagedJsonIsAnError)
     }
 }
 
-TEST(TokenizerFile, UnusableContentNamesTheField)
+namespace {
+
+struct DamageCase {
+    const char *name;
+    std::function<void(nlohmann::json &)> damage;
+    const char *message;
+};
+
+void PrintTo(const DamageCase &c, std::ostream *out) { *out << c.name; }
+
+class TokenizerFileDamage : public testing::TestWithParam<DamageCase> {};
+
+} // namespace
+
+TEST_P(TokenizerFileDamage, UnusableContentNamesTheField)
 {
-    struct Case {
-        const char *name;
-        std::function<void(nlohmann::json &)> damage;
-        const char *message;
-    };
-    const Case cases[] = {
+    const DamageCase &c = GetParam();
+    auto json = byteTokenizerJson();
+    c.damage(json);
+    const auto error = loadError(json.dump());
+    EXPECT_NE(error.find(std::string("tokenizer.json: ")), std::string::npos) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TokenizerFileDamage,
+    testing::ValuesIn(std::vector<DamageCase>{
         {"no model", [](auto &j) { j.erase("model"); }, "model is missing"},
         {"unknown model type", [](auto &j) { j["model"]["type"] = "Unigram"; }, "model.type \"Unigram\" is not supported"},
         {"no vocab", [](auto &j) { j["model"].erase("vocab"); }, "model.vocab is missing"},
@@ -78,15 +99,8 @@ TEST(TokenizerFile, UnusableContentNamesTheField)
         {"unknown decoder", [](auto &j) { j["decoder"] = {{"type", "WordPiece"}}; }, "decoder.type \"WordPiece\" is not supported"},
         {"added token without content", [](auto &j) { j["added_tokens"].push_back({{"id", 300}}); }, "added_tokens[0].content is missing"},
         {"added token without id", [](auto &j) { j["added_tokens"].push_back({{"content", "<x>"}}); }, "added_tokens[0].id is missing"},
-    };
-    for (const auto &c : cases) {
-        auto json = byteTokenizerJson();
-        c.damage(json);
-        const auto error = loadError(json.dump());
-        EXPECT_NE(error.find(std::string("tokenizer.json: ")), std::string::npos) << c.name << ": " << error;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
-    }
-}
+    }),
+    [](const testing::TestParamInfo<DamageCase> &info) { return caseName(info.param.name); });
 
 TEST(TokenizerFile, MissingFileIsAnError)
 {

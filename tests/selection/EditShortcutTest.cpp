@@ -3,14 +3,57 @@
 
 #include <gtest/gtest.h>
 
-TEST(EditShortcut, MatchesControlAndTheKeyAlone)
+namespace {
+
+struct BindingCase {
+    std::optional<QString> binding;
+    bool copy;
+    bool paste;
+};
+
+void PrintTo(const BindingCase &c, std::ostream *out)
 {
-    struct Case {
-        std::optional<QString> binding;
-        bool copy;
-        bool paste;
-    };
-    const Case cases[] = {
+    *out << (c.binding ? '"' + c.binding->toStdString() + '"' : std::string("no binding"));
+}
+
+// Bindings differ only in case and punctuation, so the name keeps every
+// letter's case and spells the rest out.
+std::string bindingName(const testing::TestParamInfo<BindingCase> &info)
+{
+    if (!info.param.binding)
+        return "NoBinding";
+    if (info.param.binding->isEmpty())
+        return "Empty";
+    std::string name;
+    for (const QChar c : *info.param.binding) {
+        if (c.isLetterOrNumber())
+            name += char(c.unicode());
+        else if (c == u'+')
+            name += "Plus";
+        else if (c == u'<')
+            name += "Lt";
+        else if (c == u'>')
+            name += "Gt";
+        else
+            name += '_';
+    }
+    return name;
+}
+
+class EditShortcutBinding : public testing::TestWithParam<BindingCase> {};
+
+} // namespace
+
+TEST_P(EditShortcutBinding, MatchesControlAndTheKeyAlone)
+{
+    const BindingCase &c = GetParam();
+    EXPECT_EQ(EditShortcut::matches(c.binding, CommandKey::copy), c.copy);
+    EXPECT_EQ(EditShortcut::matches(c.binding, CommandKey::paste), c.paste);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bindings, EditShortcutBinding,
+    testing::ValuesIn(std::vector<BindingCase>{
         // GTK: mnemonic; path; accelerator
         {QStringLiteral("c;<Alt>e:c;<Primary>c"), true, false},
         {QStringLiteral("p;<Alt>e:p;<Primary>v"), false, true},
@@ -41,10 +84,5 @@ TEST(EditShortcut, MatchesControlAndTheKeyAlone)
         {QStringLiteral("c"), false, false},
         {QString(), false, false},
         {std::nullopt, false, false},
-    };
-    for (const Case &c : cases) {
-        const std::string name = c.binding ? c.binding->toStdString() : "(none)";
-        EXPECT_EQ(EditShortcut::matches(c.binding, CommandKey::copy), c.copy) << name;
-        EXPECT_EQ(EditShortcut::matches(c.binding, CommandKey::paste), c.paste) << name;
-    }
-}
+    }),
+    bindingName);

@@ -1,5 +1,6 @@
 #include "tests/QtPrinters.h"
 #include "selection/SelectionContext.h"
+#include "tests/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,28 @@ QString repeated(const QString &piece, qsizetype times)
     return piece.repeated(times);
 }
 
+struct SentenceCase {
+    const char *name;
+    Field field;
+    std::optional<QString> expected;
+};
+
+void PrintTo(const SentenceCase &c, std::ostream *out) { *out << c.name; }
+
+class SelectionContextSentence : public testing::TestWithParam<SentenceCase> {};
+
+const QString three = QStringLiteral("First one. The quick brown fox jumps. Last one.");
+
 } // namespace
 
-TEST(SelectionContext, SentenceAroundTheSelection)
+TEST_P(SelectionContextSentence, SentenceAroundTheSelection)
 {
-    struct Case {
-        const char *name;
-        Field field;
-        std::optional<QString> expected;
-    };
-    const QString three = QStringLiteral("First one. The quick brown fox jumps. Last one.");
-    const Case cases[] = {
+    EXPECT_EQ(contextOf(GetParam().field), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectionContextSentence,
+    testing::ValuesIn(std::vector<SentenceCase>{
         {"word in the middle sentence",
          field(QStringLiteral("First one. The "), QStringLiteral("quick"), QStringLiteral(" brown fox jumps. Last one.")),
          QStringLiteral("The quick brown fox jumps.")},
@@ -90,10 +102,8 @@ TEST(SelectionContext, SentenceAroundTheSelection)
          std::nullopt},
         {"unconfirmed range", Field{three, TextRange{0, 5}, QStringLiteral("quick")}, std::nullopt},
         {"empty range", Field{three, TextRange{15, 0}, QString()}, std::nullopt},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(contextOf(c.field), c.expected) << c.name;
-}
+    }),
+    [](const testing::TestParamInfo<SentenceCase> &info) { return caseName(info.param.name); });
 
 TEST(SelectionContext, LongestSentenceCountsUserPerceivedCharacters)
 {

@@ -66,11 +66,11 @@ int main(int argc, char **argv)
     int modifier_count = 0;
     xcb_keycode_t lock_keys[2];
     int lock_count = 0;
-    char spec[64];
-    strncpy(spec, argv[2], sizeof spec - 1);
-    spec[sizeof spec - 1] = 0;
-    char *letter = spec;
-    for (char *part = strtok(spec, "+"); part; part = strtok(NULL, "+")) {
+    char combination[64];
+    strncpy(combination, argv[2], sizeof combination - 1);
+    combination[sizeof combination - 1] = 0;
+    char *letter = combination;
+    for (char *part = strtok(combination, "+"); part; part = strtok(NULL, "+")) {
         if (!strcmp(part, "alt")) {
             modifiers |= XCB_MOD_MASK_1;
             modifier_keys[modifier_count++] = keycode_of(c, 0xffe9); /* Alt_L */
