@@ -1,11 +1,12 @@
 #include "LocalModelStore.h"
 
+#include "async/BackgroundWork.h"
+#include "async/Cancellation.h"
 #include "model/ActiveModel.h"
 #include "model/FileDigest.h"
 #include "model/ModelDownloadIssue.h"
 #include "model/ModelHub.h"
-#include "async/BackgroundWork.h"
-#include "async/Cancellation.h"
+#include "platform/AtomicWrite.h"
 #include "platform/FileError.h"
 #include "state/VelmoraError.h"
 
@@ -23,61 +24,27 @@
 
 namespace {
 
-QByteArray localPath(const QString &path) { return path.toLocal8Bit(); }
-
 bool exists(const QString &path)
 {
     struct stat status {};
-    return ::lstat(localPath(path).constData(), &status) == 0;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
-void removeIgnoringErrors(const QString &path) { ::unlink(localPath(path).constData()); }
+void removeIgnoringErrors(const QString &path) { ::unlink(QFile::encodeName(path).constData()); }
 
 // Removes a file or an empty folder; a failure is thrown.
 void removeItem(const QString &path)
 {
     std::error_code error;
-    std::filesystem::remove(std::filesystem::path(localPath(path).toStdString()), error);
+    std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
     if (error)
         throw FileError(QStringLiteral("remove"), path, error.value());
 }
 
 void moveItem(const QString &from, const QString &to)
 {
-    if (::rename(localPath(from).constData(), localPath(to).constData()) != 0)
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw FileError(QStringLiteral("move"), from, errno);
-}
-
-// A complete new file replaces the old one, or nothing changes.
-void writeAtomically(const QString &path, const QByteArray &bytes)
-{
-    QByteArray temporary = localPath(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        throw FileError(QStringLiteral("create"), path, errno);
-    ::fchmod(fd, 0644);
-    qint64 written = 0;
-    int error = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            error = errno;
-            break;
-        }
-        written += count;
-    }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.constData(), localPath(path).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.constData());
-        throw FileError(QStringLiteral("write"), path, error);
-    }
 }
 
 std::optional<ResumeRecord> readResumeRecord(const QString &path)
@@ -91,7 +58,7 @@ std::optional<ResumeRecord> readResumeRecord(const QString &path)
 void createDirectory(const QString &path)
 {
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(localPath(path).toStdString()), error);
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
     if (error)
         throw FileError(QStringLiteral("create folder"), path, error.value());
 }
@@ -175,7 +142,7 @@ QCoro::Task<bool> LocalModelStore::validFile(QString path, ModelManifest::File f
     // chunk, and the file is closed before the cancellation is thrown.
     auto check = [path, file, stop]() -> bool {
         struct stat status {};
-        if (::stat(localPath(path).constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != file.size)
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != file.size)
             return false;
         if (!file.sha256 && !file.gitHash)
             return false;

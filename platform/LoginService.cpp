@@ -1,12 +1,16 @@
 #include "LoginService.h"
 
+#include "platform/AtomicWrite.h"
+#include "platform/FileError.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
+
+#include <cstring>
 
 namespace LoginService {
 
@@ -93,9 +97,13 @@ void setEnabled(bool enabled)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("cannot create %1").arg(folder).toStdString());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(desktopEntry(executable).toUtf8()) < 0 || !file.commit())
-        throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    try {
+        writeAtomically(path, desktopEntry(executable).toUtf8());
+    } catch (const FileError &error) {
+        throw Error(QStringLiteral("cannot write %1: %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(error.errorNumber())))
+                        .toStdString());
+    }
 }
 
 QString desktopEntry(const QString &executable)

@@ -1,11 +1,12 @@
 #include "VocabularyStore.h"
 
+#include "platform/AtomicWrite.h"
+#include "platform/FileError.h"
 #include "vocabulary/VocabularyFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr QFile::Permissions ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
 
 bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
@@ -156,15 +156,13 @@ void VocabularyStore::persist(const QList<VocabularyEntry> &entries)
         throw StoreError(StoreError::Kind::unreadable);
     if (!makeFolder(QFileInfo(m_fileURL).absolutePath()))
         throw StoreError(StoreError::Kind::cannotSave);
-    QSaveFile file(m_fileURL);
-    if (!file.open(QIODevice::WriteOnly))
+    try {
+        // Owner-only before the file takes its place, so its contents are
+        // never readable by others.
+        writeAtomically(m_fileURL, VocabularyFile::encode(entries), 0600);
+    } catch (const FileError &) {
         throw StoreError(StoreError::Kind::cannotSave);
-    // Owner-only before the file takes its place, so its contents are never
-    // readable by others; a failure here is ignored.
-    file.setPermissions(ownerOnlyFile);
-    file.write(VocabularyFile::encode(entries));
-    if (!file.commit())
-        throw StoreError(StoreError::Kind::cannotSave);
+    }
     setEntries(entries);
 }
 
