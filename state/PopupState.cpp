@@ -1,16 +1,6 @@
 #include "PopupState.h"
 
-namespace {
-
-// Every assignment notifies, equal value or not.
-template<typename Field, typename Value>
-void assign(PopupState *state, Field &field, const Value &value, void (PopupState::*changed)())
-{
-    field = value;
-    emit(state->*changed)();
-}
-
-} // namespace
+#include "state/Assign.h"
 
 PopupState::PopupState(QObject *parent) : QObject(parent) {}
 

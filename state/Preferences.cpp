@@ -1,5 +1,7 @@
 #include "Preferences.h"
 
+#include "state/Assign.h"
+
 namespace {
 
 const QString readingLanguageKey = QStringLiteral("readingLanguage");
@@ -13,6 +15,16 @@ AppLanguage storedLanguage(const QSettings &defaults, const QString &key, AppLan
     if (stored.typeId() != QMetaType::QString)
         return fallback;
     return AppLanguage::fromRawValue(stored.toString()).value_or(fallback);
+}
+
+// A choice is stored before anyone hears of it, so a listener that reads the
+// stored defaults sees the new value.
+template <class Value>
+void assignStored(Preferences *preferences, Value &field, const Value &value, const QString &key,
+                  void (Preferences::*changed)())
+{
+    preferences->defaults().setValue(key, value.rawValue());
+    assign(preferences, field, value, changed);
 }
 
 } // namespace
@@ -41,45 +53,35 @@ std::unique_ptr<QSettings> Preferences::standardDefaults()
 
 void Preferences::setReadingLanguage(AppLanguage language)
 {
-    m_readingLanguage = language;
-    m_defaults.setValue(readingLanguageKey, language.rawValue());
-    emit readingLanguageChanged();
+    assignStored(this, m_readingLanguage, language, readingLanguageKey, &Preferences::readingLanguageChanged);
 }
 
 void Preferences::setWritingLanguage(AppLanguage language)
 {
-    m_writingLanguage = language;
-    m_defaults.setValue(writingLanguageKey, language.rawValue());
-    emit writingLanguageChanged();
+    assignStored(this, m_writingLanguage, language, writingLanguageKey, &Preferences::writingLanguageChanged);
 }
 
 void Preferences::setShortcutStyle(ShortcutStyle style)
 {
-    m_shortcutStyle = style;
-    m_defaults.setValue(shortcutStyleKey, style.rawValue());
-    emit shortcutStyleChanged();
+    assignStored(this, m_shortcutStyle, style, shortcutStyleKey, &Preferences::shortcutStyleChanged);
 }
 
 void Preferences::setLaunchAtLogin(bool enabled)
 {
-    m_launchAtLogin = enabled;
-    emit launchAtLoginChanged();
+    assign(this, m_launchAtLogin, enabled, &Preferences::launchAtLoginChanged);
 }
 
 void Preferences::setShortcutWarning(const std::optional<QString> &warning)
 {
-    m_shortcutWarning = warning;
-    emit shortcutWarningChanged();
+    assign(this, m_shortcutWarning, warning, &Preferences::shortcutWarningChanged);
 }
 
 void Preferences::setProofreadingShortcutWarning(const std::optional<QString> &warning)
 {
-    m_proofreadingShortcutWarning = warning;
-    emit proofreadingShortcutWarningChanged();
+    assign(this, m_proofreadingShortcutWarning, warning, &Preferences::proofreadingShortcutWarningChanged);
 }
 
 void Preferences::setAccessibilityGranted(bool granted)
 {
-    m_accessibilityGranted = granted;
-    emit accessibilityGrantedChanged();
+    assign(this, m_accessibilityGranted, granted, &Preferences::accessibilityGrantedChanged);
 }
