@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <map>
 
 namespace llm::jinja {
 
@@ -276,128 +276,362 @@ List selectOrReject(const Value &input, Arguments &arguments, bool select, bool 
     return out;
 }
 
-Value callMethod(const Value &receiver, const std::string &name, Arguments &arguments)
+using StringMethod = Value (*)(const std::string &text, Arguments &arguments);
+using DictMethod = Value (*)(const Value &dict, Arguments &arguments);
+using Filter = Value (*)(const Value &input, Arguments &arguments);
+using Test = bool (*)(const Value &input, const Value &other);
+
+template <class Function>
+using Table = std::map<std::string, Function, std::less<>>;
+
+// Looks a name up in a table; null when it is not there.
+template <class Function>
+Function lookUp(const Table<Function> &table, std::string_view name)
 {
-    if (receiver.isString()) {
-        const std::string &text = receiver.asString();
-        if (name == "startswith" || name == "endswith")
-            return startsOrEndsWith(text, argument(arguments, 0, "prefix"), name == "startswith");
-        if (name == "strip" || name == "lstrip" || name == "rstrip")
-            return strip(text, argument(arguments, 0, "chars"), name != "rstrip", name != "lstrip");
-        if (name == "split") {
-            const Value maxSplit = argument(arguments, 1, "maxsplit");
-            return split(text, argument(arguments, 0, "sep"), maxSplit.isUndefined() ? -1 : toInteger(maxSplit, "maxsplit"));
-        }
-        if (name == "upper" || name == "lower")
-            return mapCase(text, name == "upper");
-        if (name == "title")
-            return title(text);
-        if (name == "capitalize")
-            return capitalize(text);
-        if (name == "replace") {
-            const Value count = argument(arguments, 2, "count");
-            return replace(text, argument(arguments, 0, "old").str(), argument(arguments, 1, "new").str(),
-                           count.isUndefined() ? -1 : toInteger(count, "count"));
-        }
-        if (name == "find" || name == "count") {
-            const std::string needle = argument(arguments, 0, "sub").str();
-            if (name == "find") {
-                const size_t found = text.find(needle);
-                return found == std::string::npos ? Value(-1)
-                                                   : Value(static_cast<int64_t>(toCodePoints(text.substr(0, found)).size()));
-            }
-            if (needle.empty())
-                return static_cast<int64_t>(toCodePoints(text).size() + 1);
-            int64_t count = 0;
-            for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-                ++count;
-            return count;
-        }
-        if (name == "join") {
-            std::string out;
-            bool first = true;
-            for (const Value &item : iterate(argument(arguments, 0, "iterable"))) {
-                if (!item.isString())
-                    fail("join needs strings, not a " + item.typeName());
-                out += (first ? "" : text) + item.asString();
-                first = false;
-            }
-            return out;
-        }
-        if (name == "splitlines") {
-            List lines;
-            for (const Value &line : split(replace(text, "\r\n", "\n", -1), Value("\n"), -1))
-                lines.push_back(line);
-            if (!lines.empty() && lines.back().asString().empty())
-                lines.pop_back();
-            return lines;
-        }
-    } else if (receiver.isDict()) {
-        const Dict &dict = receiver.asDict();
-        if (name == "items") {
-            List items;
-            for (const auto &[key, value] : dict)
-                items.push_back(Value::tuple(List{Value(key), value}));
-            return items;
-        }
-        if (name == "keys" || name == "values") {
-            List items;
-            for (const auto &[key, value] : dict)
-                items.push_back(name == "keys" ? Value(key) : value);
-            return items;
-        }
-        if (name == "get") {
-            const Value found = receiver.member(argument(arguments, 0, "key").str());
-            if (!found.isUndefined())
-                return found;
-            const Value fallback = argument(arguments, 1, "default");
-            return fallback.isUndefined() ? Value(Value::None{}) : fallback;
-        }
+    const auto found = table.find(name);
+    return found == table.end() ? nullptr : found->second;
+}
+
+const Table<StringMethod> &stringMethods()
+{
+    static const Table<StringMethod> methods{
+        {"startswith", [](const std::string &text, Arguments &arguments) -> Value {
+             return startsOrEndsWith(text, argument(arguments, 0, "prefix"), true);
+         }},
+        {"endswith", [](const std::string &text, Arguments &arguments) -> Value {
+             return startsOrEndsWith(text, argument(arguments, 0, "prefix"), false);
+         }},
+        {"strip", [](const std::string &text, Arguments &arguments) -> Value {
+             return strip(text, argument(arguments, 0, "chars"), true, true);
+         }},
+        {"lstrip", [](const std::string &text, Arguments &arguments) -> Value {
+             return strip(text, argument(arguments, 0, "chars"), true, false);
+         }},
+        {"rstrip", [](const std::string &text, Arguments &arguments) -> Value {
+             return strip(text, argument(arguments, 0, "chars"), false, true);
+         }},
+        {"split", [](const std::string &text, Arguments &arguments) -> Value {
+             const Value maxSplit = argument(arguments, 1, "maxsplit");
+             return split(text, argument(arguments, 0, "sep"), maxSplit.isUndefined() ? -1 : toInteger(maxSplit, "maxsplit"));
+         }},
+        {"upper", [](const std::string &text, Arguments &) -> Value { return mapCase(text, true); }},
+        {"lower", [](const std::string &text, Arguments &) -> Value { return mapCase(text, false); }},
+        {"title", [](const std::string &text, Arguments &) -> Value { return title(text); }},
+        {"capitalize", [](const std::string &text, Arguments &) -> Value { return capitalize(text); }},
+        {"replace", [](const std::string &text, Arguments &arguments) -> Value {
+             const Value count = argument(arguments, 2, "count");
+             return replace(text, argument(arguments, 0, "old").str(), argument(arguments, 1, "new").str(),
+                            count.isUndefined() ? -1 : toInteger(count, "count"));
+         }},
+        {"find", [](const std::string &text, Arguments &arguments) -> Value {
+             const size_t found = text.find(argument(arguments, 0, "sub").str());
+             return found == std::string::npos ? Value(-1)
+                                                : Value(static_cast<int64_t>(toCodePoints(text.substr(0, found)).size()));
+         }},
+        {"count", [](const std::string &text, Arguments &arguments) -> Value {
+             const std::string needle = argument(arguments, 0, "sub").str();
+             if (needle.empty())
+                 return static_cast<int64_t>(toCodePoints(text).size() + 1);
+             int64_t count = 0;
+             for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+                 ++count;
+             return count;
+         }},
+        {"join", [](const std::string &text, Arguments &arguments) -> Value {
+             std::string out;
+             bool first = true;
+             for (const Value &item : iterate(argument(arguments, 0, "iterable"))) {
+                 if (!item.isString())
+                     fail("join needs strings, not a " + item.typeName());
+                 out += (first ? "" : text) + item.asString();
+                 first = false;
+             }
+             return out;
+         }},
+        {"splitlines", [](const std::string &text, Arguments &) -> Value {
+             List lines;
+             for (const Value &line : split(replace(text, "\r\n", "\n", -1), Value("\n"), -1))
+                 lines.push_back(line);
+             if (!lines.empty() && lines.back().asString().empty())
+                 lines.pop_back();
+             return lines;
+         }},
+    };
+    return methods;
+}
+
+List dictItems(const Value &dict)
+{
+    List items;
+    for (const auto &[key, value] : dict.asDict())
+        items.push_back(Value::tuple(List{Value(key), value}));
+    return items;
+}
+
+const Table<DictMethod> &dictMethods()
+{
+    static const Table<DictMethod> methods{
+        {"items", [](const Value &dict, Arguments &) -> Value { return dictItems(dict); }},
+        {"keys", [](const Value &dict, Arguments &) -> Value {
+             List keys;
+             for (const auto &entry : dict.asDict())
+                 keys.push_back(Value(entry.first));
+             return keys;
+         }},
+        {"values", [](const Value &dict, Arguments &) -> Value {
+             List values;
+             for (const auto &entry : dict.asDict())
+                 values.push_back(entry.second);
+             return values;
+         }},
+        {"get", [](const Value &dict, Arguments &arguments) -> Value {
+             const Value found = dict.member(argument(arguments, 0, "key").str());
+             if (!found.isUndefined())
+                 return found;
+             const Value fallback = argument(arguments, 1, "default");
+             return fallback.isUndefined() ? Value(Value::None{}) : fallback;
+         }},
+    };
+    return methods;
+}
+
+Value integerOr(const Value &input, Arguments &arguments)
+{
+    if (input.isInt() || input.isBool())
+        return input.isBool() ? static_cast<int64_t>(input.asBool()) : input.asInt();
+    if (input.isFloat())
+        return static_cast<int64_t>(input.asNumber());
+    try {
+        return static_cast<int64_t>(std::stoll(strip(input.str(), Value(), true, true)));
+    } catch (const std::exception &) {
+        const Value fallback = argument(arguments, 0, "default");
+        return fallback.isUndefined() ? Value(0) : fallback;
     }
-    fail("the method '" + name + "' of a " + receiver.typeName() + " is not supported");
 }
 
-bool hasMethod(const Value &receiver, const std::string &name)
+Value floatOr(const Value &input, Arguments &arguments)
 {
-    static const std::set<std::string> stringMethods{"startswith", "endswith", "strip", "lstrip", "rstrip", "split",
-                                                     "upper", "lower", "title", "capitalize", "replace", "find",
-                                                     "count", "join", "splitlines"};
-    static const std::set<std::string> dictMethods{"items", "keys", "values", "get"};
-    if (receiver.isString())
-        return stringMethods.count(name) != 0;
-    if (receiver.isDict())
-        return dictMethods.count(name) != 0;
-    return false;
+    if (input.isNumber() || input.isBool())
+        return input.asNumber();
+    try {
+        return std::stod(strip(input.str(), Value(), true, true));
+    } catch (const std::exception &) {
+        const Value fallback = argument(arguments, 0, "default");
+        return fallback.isUndefined() ? Value(0.0) : fallback;
+    }
 }
 
-const std::set<std::string, std::less<>> &filterNames()
+Value defaultFilter(const Value &input, Arguments &arguments)
 {
-    static const std::set<std::string, std::less<>> names{
-        "abs", "capitalize", "count", "d", "default", "first", "float", "int", "items", "join", "last", "length",
-        "list", "lower", "map", "reject", "rejectattr", "replace", "reverse", "safe", "select", "selectattr", "sort",
-        "string", "sum", "title", "tojson", "trim", "unique", "upper"};
-    return names;
+    const bool boolean = argument(arguments, 1, "boolean").truthy();
+    if (input.isUndefined() || (boolean && !input.truthy())) {
+        const Value fallback = argument(arguments, 0, "default_value");
+        return fallback.isUndefined() ? Value("") : fallback;
+    }
+    return input;
 }
 
-const std::set<std::string, std::less<>> &testNames()
+Value mapFilter(const Value &input, Arguments &arguments)
 {
-    static const std::set<std::string, std::less<>> names{
-        "boolean", "callable", "defined", "divisibleby", "eq", "equalto", "==", "even", "false", "float", "ge", ">=",
-        "greaterthan", "gt", ">", "in", "integer", "iterable", "le", "<=", "lessthan", "lower", "lt", "<", "mapping",
-        "ne", "!=", "none", "number", "odd", "sameas", "sequence", "string", "true", "undefined", "upper"};
-    return names;
+    const Value attribute = argument(arguments, 99, "attribute");
+    List out;
+    if (!attribute.isUndefined()) {
+        const Value fallback = argument(arguments, 99, "default");
+        for (const Value &item : iterate(input)) {
+            const Value found = attributeOf(item, attribute.str());
+            out.push_back(found.isUndefined() && !fallback.isUndefined() ? fallback : found);
+        }
+        return out;
+    }
+    const Value filter = argument(arguments, 0, "filter");
+    if (!isKnownFilter(filter.str()))
+        fail("the filter '" + filter.str() + "' is not supported");
+    Arguments rest = restOf(arguments, 1);
+    for (const Value &item : iterate(input))
+        out.push_back(applyFilter(filter.str(), item, rest));
+    return out;
+}
+
+const Table<Filter> &filters()
+{
+    static const Table<Filter> filters{
+        {"length", [](const Value &input, Arguments &) -> Value { return lengthOf(input); }},
+        {"count", [](const Value &input, Arguments &) -> Value { return lengthOf(input); }},
+        {"tojson", [](const Value &input, Arguments &arguments) -> Value {
+             const Value indent = argument(arguments, 0, "indent");
+             return input.toJson(indent.isInt() ? static_cast<int>(indent.asInt()) : -1,
+                                 argument(arguments, 1, "sort_keys").truthy());
+         }},
+        {"trim", [](const Value &input, Arguments &arguments) -> Value {
+             return strip(input.str(), argument(arguments, 0, "chars"), true, true);
+         }},
+        {"upper", [](const Value &input, Arguments &) -> Value { return mapCase(input.str(), true); }},
+        {"lower", [](const Value &input, Arguments &) -> Value { return mapCase(input.str(), false); }},
+        {"capitalize", [](const Value &input, Arguments &) -> Value { return capitalize(input.str()); }},
+        {"title", [](const Value &input, Arguments &) -> Value { return title(input.str()); }},
+        {"string", [](const Value &input, Arguments &) -> Value { return input.str(); }},
+        {"safe", [](const Value &input, Arguments &) -> Value { return input; }},
+        {"default", defaultFilter},
+        {"d", defaultFilter},
+        {"first", [](const Value &input, Arguments &) -> Value {
+             const List items = iterate(input);
+             return items.empty() ? Value::undefined("first") : items.front();
+         }},
+        {"last", [](const Value &input, Arguments &) -> Value {
+             const List items = iterate(input);
+             return items.empty() ? Value::undefined("last") : items.back();
+         }},
+        {"list", [](const Value &input, Arguments &) -> Value { return iterate(input); }},
+        {"reverse", [](const Value &input, Arguments &) -> Value {
+             if (input.isString())
+                 return slice(input, Value(), Value(), Value(-1));
+             List items = iterate(input);
+             std::reverse(items.begin(), items.end());
+             return items;
+         }},
+        {"join", [](const Value &input, Arguments &arguments) -> Value {
+             const Value separator = argument(arguments, 0, "d");
+             const Value attribute = argument(arguments, 1, "attribute");
+             std::string out;
+             bool first = true;
+             for (const Value &item : iterate(input)) {
+                 out += (first ? "" : separator.str())
+                        + (attribute.isUndefined() ? item : attributeOf(item, attribute.str())).str();
+                 first = false;
+             }
+             return out;
+         }},
+        {"items", [](const Value &input, Arguments &) -> Value {
+             if (input.isUndefined())
+                 return List{};
+             if (!input.isDict())
+                 fail("the filter 'items' needs a dict, not a " + input.typeName());
+             return dictItems(input);
+         }},
+        {"replace", [](const Value &input, Arguments &arguments) -> Value {
+             const Value count = argument(arguments, 2, "count");
+             return replace(input.str(), argument(arguments, 0, "old").str(), argument(arguments, 1, "new").str(),
+                            count.isUndefined() || count.isNone() ? -1 : toInteger(count, "count"));
+         }},
+        {"int", integerOr},
+        {"float", floatOr},
+        {"abs", [](const Value &input, Arguments &) -> Value {
+             if (input.isInt())
+                 return input.asInt() < 0 ? -input.asInt() : input.asInt();
+             return std::fabs(input.asNumber());
+         }},
+        {"sum", [](const Value &input, Arguments &arguments) -> Value {
+             Value total = argument(arguments, 1, "start");
+             if (total.isUndefined())
+                 total = Value(0);
+             const Value attribute = argument(arguments, 0, "attribute");
+             for (const Value &item : iterate(input))
+                 total = binaryOperator("+", total, attribute.isUndefined() ? item : attributeOf(item, attribute.str()));
+             return total;
+         }},
+        {"map", mapFilter},
+        {"select", [](const Value &input, Arguments &arguments) -> Value {
+             return selectOrReject(input, arguments, true, false);
+         }},
+        {"reject", [](const Value &input, Arguments &arguments) -> Value {
+             return selectOrReject(input, arguments, false, false);
+         }},
+        {"selectattr", [](const Value &input, Arguments &arguments) -> Value {
+             return selectOrReject(input, arguments, true, true);
+         }},
+        {"rejectattr", [](const Value &input, Arguments &arguments) -> Value {
+             return selectOrReject(input, arguments, false, true);
+         }},
+        {"unique", [](const Value &input, Arguments &) -> Value {
+             List out;
+             for (const Value &item : iterate(input))
+                 if (std::find(out.begin(), out.end(), item) == out.end())
+                     out.push_back(item);
+             return out;
+         }},
+        {"sort", [](const Value &input, Arguments &arguments) -> Value {
+             List items = iterate(input);
+             const Value attribute = argument(arguments, 2, "attribute");
+             const auto key = [&](const Value &v) { return attribute.isUndefined() ? v : attributeOf(v, attribute.str()); };
+             std::stable_sort(items.begin(), items.end(),
+                              [&](const Value &a, const Value &b) { return lessThan(key(a), key(b)); });
+             if (argument(arguments, 0, "reverse").truthy())
+                 std::reverse(items.begin(), items.end());
+             return items;
+         }},
+    };
+    return filters;
+}
+
+bool isEqual(const Value &input, const Value &other) { return input == other; }
+bool isUnequal(const Value &input, const Value &other) { return !(input == other); }
+bool isLess(const Value &input, const Value &other) { return lessThan(input, other); }
+bool isLessOrEqual(const Value &input, const Value &other) { return !lessThan(other, input); }
+bool isGreater(const Value &input, const Value &other) { return lessThan(other, input); }
+bool isGreaterOrEqual(const Value &input, const Value &other) { return !lessThan(input, other); }
+bool isSequence(const Value &input, const Value &) { return input.isList() || input.isString() || input.isDict(); }
+
+const Table<Test> &tests()
+{
+    static const Table<Test> tests{
+        {"defined", [](const Value &input, const Value &) { return !input.isUndefined(); }},
+        {"undefined", [](const Value &input, const Value &) { return input.isUndefined(); }},
+        {"none", [](const Value &input, const Value &) { return input.isNone(); }},
+        {"boolean", [](const Value &input, const Value &) { return input.isBool(); }},
+        {"true", [](const Value &input, const Value &) { return input.isBool() && input.asBool(); }},
+        {"false", [](const Value &input, const Value &) { return input.isBool() && !input.asBool(); }},
+        {"integer", [](const Value &input, const Value &) { return input.isInt(); }},
+        {"float", [](const Value &input, const Value &) { return input.isFloat(); }},
+        {"number", [](const Value &input, const Value &) { return input.isNumber() || input.isBool(); }},
+        {"string", [](const Value &input, const Value &) { return input.isString(); }},
+        {"mapping", [](const Value &input, const Value &) { return input.isDict() || input.isNamespace(); }},
+        {"sequence", isSequence},
+        {"iterable", isSequence},
+        {"callable", [](const Value &input, const Value &) { return input.isFunction(); }},
+        {"odd", [](const Value &input, const Value &) { return toInteger(input, "the value") % 2 != 0; }},
+        {"even", [](const Value &input, const Value &) { return toInteger(input, "the value") % 2 == 0; }},
+        {"divisibleby", [](const Value &input, const Value &other) {
+             return toInteger(input, "the value") % toInteger(other, "the divisor") == 0;
+         }},
+        {"lower", [](const Value &input, const Value &) {
+             return input.isString() && mapCase(input.asString(), false) == input.asString();
+         }},
+        {"upper", [](const Value &input, const Value &) {
+             return input.isString() && mapCase(input.asString(), true) == input.asString();
+         }},
+        {"eq", isEqual},
+        {"equalto", isEqual},
+        {"==", isEqual},
+        {"ne", isUnequal},
+        {"!=", isUnequal},
+        {"lt", isLess},
+        {"lessthan", isLess},
+        {"<", isLess},
+        {"le", isLessOrEqual},
+        {"<=", isLessOrEqual},
+        {"gt", isGreater},
+        {"greaterthan", isGreater},
+        {">", isGreater},
+        {"ge", isGreaterOrEqual},
+        {">=", isGreaterOrEqual},
+        {"in", [](const Value &input, const Value &other) { return binaryOperator("in", input, other).asBool(); }},
+        {"sameas", [](const Value &input, const Value &other) {
+             return input == other && input.typeName() == other.typeName();
+         }},
+    };
+    return tests;
 }
 
 } // namespace
 
 bool isKnownFilter(std::string_view name)
 {
-    return filterNames().count(name) != 0;
+    return filters().count(name) != 0;
 }
 
 bool isKnownTest(std::string_view name)
 {
-    return testNames().count(name) != 0;
+    return tests().count(name) != 0;
 }
 
 Value memberOrItem(const Value &object, const std::string &name)
@@ -593,208 +827,30 @@ Value binaryOperator(const std::string &op, const Value &left, const Value &righ
 
 std::optional<Value> method(const Value &receiver, const std::string &name)
 {
-    if (!hasMethod(receiver, name))
-        return std::nullopt;
-    return Value(Function([receiver, name](Arguments &arguments) { return callMethod(receiver, name, arguments); }));
+    if (receiver.isString()) {
+        if (const StringMethod call = lookUp(stringMethods(), name))
+            return Value(Function([text = receiver.asString(), call](Arguments &arguments) { return call(text, arguments); }));
+    } else if (receiver.isDict()) {
+        if (const DictMethod call = lookUp(dictMethods(), name))
+            return Value(Function([receiver, call](Arguments &arguments) { return call(receiver, arguments); }));
+    }
+    return std::nullopt;
 }
 
 Value applyFilter(const std::string &name, const Value &input, Arguments &arguments)
 {
-    if (name == "length" || name == "count")
-        return lengthOf(input);
-    if (name == "tojson") {
-        const Value indent = argument(arguments, 0, "indent");
-        return input.toJson(indent.isInt() ? static_cast<int>(indent.asInt()) : -1, argument(arguments, 1, "sort_keys").truthy());
-    }
-    if (name == "trim")
-        return strip(input.str(), argument(arguments, 0, "chars"), true, true);
-    if (name == "upper" || name == "lower")
-        return mapCase(input.str(), name == "upper");
-    if (name == "capitalize")
-        return capitalize(input.str());
-    if (name == "title")
-        return title(input.str());
-    if (name == "string")
-        return input.str();
-    if (name == "safe")
-        return input;
-    if (name == "default" || name == "d") {
-        const bool boolean = argument(arguments, 1, "boolean").truthy();
-        if (input.isUndefined() || (boolean && !input.truthy())) {
-            const Value fallback = argument(arguments, 0, "default_value");
-            return fallback.isUndefined() ? Value("") : fallback;
-        }
-        return input;
-    }
-    if (name == "first" || name == "last") {
-        const List items = iterate(input);
-        if (items.empty())
-            return Value::undefined(name);
-        return name == "first" ? items.front() : items.back();
-    }
-    if (name == "list")
-        return iterate(input);
-    if (name == "reverse") {
-        if (input.isString())
-            return slice(input, Value(), Value(), Value(-1));
-        List items = iterate(input);
-        std::reverse(items.begin(), items.end());
-        return items;
-    }
-    if (name == "join") {
-        const Value separator = argument(arguments, 0, "d");
-        const Value attribute = argument(arguments, 1, "attribute");
-        std::string out;
-        bool first = true;
-        for (const Value &item : iterate(input)) {
-            out += (first ? "" : separator.str()) + (attribute.isUndefined() ? item : attributeOf(item, attribute.str())).str();
-            first = false;
-        }
-        return out;
-    }
-    if (name == "items") {
-        if (input.isUndefined())
-            return List{};
-        if (!input.isDict())
-            fail("the filter 'items' needs a dict, not a " + input.typeName());
-        Arguments none;
-        return callMethod(input, "items", none);
-    }
-    if (name == "replace") {
-        const Value count = argument(arguments, 2, "count");
-        return replace(input.str(), argument(arguments, 0, "old").str(), argument(arguments, 1, "new").str(),
-                       count.isUndefined() || count.isNone() ? -1 : toInteger(count, "count"));
-    }
-    if (name == "int") {
-        if (input.isInt() || input.isBool())
-            return input.isBool() ? static_cast<int64_t>(input.asBool()) : input.asInt();
-        if (input.isFloat())
-            return static_cast<int64_t>(input.asNumber());
-        try {
-            return static_cast<int64_t>(std::stoll(strip(input.str(), Value(), true, true)));
-        } catch (const std::exception &) {
-            const Value fallback = argument(arguments, 0, "default");
-            return fallback.isUndefined() ? Value(0) : fallback;
-        }
-    }
-    if (name == "float") {
-        if (input.isNumber() || input.isBool())
-            return input.asNumber();
-        try {
-            return std::stod(strip(input.str(), Value(), true, true));
-        } catch (const std::exception &) {
-            const Value fallback = argument(arguments, 0, "default");
-            return fallback.isUndefined() ? Value(0.0) : fallback;
-        }
-    }
-    if (name == "abs") {
-        if (input.isInt())
-            return input.asInt() < 0 ? -input.asInt() : input.asInt();
-        return std::fabs(input.asNumber());
-    }
-    if (name == "sum") {
-        Value total = argument(arguments, 1, "start");
-        if (total.isUndefined())
-            total = Value(0);
-        const Value attribute = argument(arguments, 0, "attribute");
-        for (const Value &item : iterate(input))
-            total = binaryOperator("+", total, attribute.isUndefined() ? item : attributeOf(item, attribute.str()));
-        return total;
-    }
-    if (name == "map") {
-        const Value attribute = argument(arguments, 99, "attribute");
-        List out;
-        if (!attribute.isUndefined()) {
-            const Value fallback = argument(arguments, 99, "default");
-            for (const Value &item : iterate(input)) {
-                const Value found = attributeOf(item, attribute.str());
-                out.push_back(found.isUndefined() && !fallback.isUndefined() ? fallback : found);
-            }
-            return out;
-        }
-        const Value filter = argument(arguments, 0, "filter");
-        if (!isKnownFilter(filter.str()))
-            fail("the filter '" + filter.str() + "' is not supported");
-        Arguments rest = restOf(arguments, 1);
-        for (const Value &item : iterate(input))
-            out.push_back(applyFilter(filter.str(), item, rest));
-        return out;
-    }
-    if (name == "select" || name == "reject")
-        return selectOrReject(input, arguments, name == "select", false);
-    if (name == "selectattr" || name == "rejectattr")
-        return selectOrReject(input, arguments, name == "selectattr", true);
-    if (name == "unique") {
-        List out;
-        for (const Value &item : iterate(input))
-            if (std::find(out.begin(), out.end(), item) == out.end())
-                out.push_back(item);
-        return out;
-    }
-    if (name == "sort") {
-        List items = iterate(input);
-        const Value attribute = argument(arguments, 2, "attribute");
-        const auto key = [&](const Value &v) { return attribute.isUndefined() ? v : attributeOf(v, attribute.str()); };
-        std::stable_sort(items.begin(), items.end(), [&](const Value &a, const Value &b) { return lessThan(key(a), key(b)); });
-        if (argument(arguments, 0, "reverse").truthy())
-            std::reverse(items.begin(), items.end());
-        return items;
-    }
-    fail("the filter '" + name + "' is not supported");
+    const Filter filter = lookUp(filters(), name);
+    if (!filter)
+        fail("the filter '" + name + "' is not supported");
+    return filter(input, arguments);
 }
 
 bool applyTest(const std::string &name, const Value &input, Arguments &arguments)
 {
-    const Value other = argument(arguments, 0, "value");
-    if (name == "defined")
-        return !input.isUndefined();
-    if (name == "undefined")
-        return input.isUndefined();
-    if (name == "none")
-        return input.isNone();
-    if (name == "boolean")
-        return input.isBool();
-    if (name == "true")
-        return input.isBool() && input.asBool();
-    if (name == "false")
-        return input.isBool() && !input.asBool();
-    if (name == "integer")
-        return input.isInt();
-    if (name == "float")
-        return input.isFloat();
-    if (name == "number")
-        return input.isNumber() || input.isBool();
-    if (name == "string")
-        return input.isString();
-    if (name == "mapping")
-        return input.isDict() || input.isNamespace();
-    if (name == "sequence" || name == "iterable")
-        return input.isList() || input.isString() || input.isDict();
-    if (name == "callable")
-        return input.isFunction();
-    if (name == "odd" || name == "even")
-        return (toInteger(input, "the value") % 2 != 0) == (name == "odd");
-    if (name == "divisibleby")
-        return toInteger(input, "the value") % toInteger(other, "the divisor") == 0;
-    if (name == "lower" || name == "upper")
-        return input.isString() && mapCase(input.asString(), name == "upper") == input.asString();
-    if (name == "eq" || name == "equalto" || name == "==")
-        return input == other;
-    if (name == "ne" || name == "!=")
-        return !(input == other);
-    if (name == "lt" || name == "lessthan" || name == "<")
-        return lessThan(input, other);
-    if (name == "le" || name == "<=")
-        return !lessThan(other, input);
-    if (name == "gt" || name == "greaterthan" || name == ">")
-        return lessThan(other, input);
-    if (name == "ge" || name == ">=")
-        return !lessThan(input, other);
-    if (name == "in")
-        return binaryOperator("in", input, other).asBool();
-    if (name == "sameas")
-        return input == other && input.typeName() == other.typeName();
-    fail("the test '" + name + "' is not supported");
+    const Test test = lookUp(tests(), name);
+    if (!test)
+        fail("the test '" + name + "' is not supported");
+    return test(input, argument(arguments, 0, "value"));
 }
 
 Dict globalFunctions()
