@@ -1,8 +1,8 @@
 #include "DownloadSelfCheck.h"
 
-#include "model/LocalModelStore.h"
-#include "async/Cancellation.h"
 #include "app/JsonReport.h"
+#include "async/Cancellation.h"
+#include "model/LocalModelStore.h"
 #include "state/VelmoraError.h"
 
 #include <QDir>

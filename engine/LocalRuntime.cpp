@@ -1,9 +1,9 @@
 #include "LocalRuntime.h"
 
-#include "engine/LlmLanguageModel.h"
-#include "engine/TranslationPrompt.h"
 #include "async/Cancellation.h"
 #include "async/Completion.h"
+#include "engine/LlmLanguageModel.h"
+#include "engine/TranslationPrompt.h"
 #include "platform/VelmoraClock.h"
 #include "state/VelmoraError.h"
 

@@ -2,11 +2,11 @@
 // strictly, each translated into the user's native language.
 #include "LocalRuntime.h"
 
+#include "async/Cancellation.h"
 #include "engine/ExampleSentences.h"
 #include "engine/GrammarConstruction.h"
 #include "engine/LearningPrompts.h"
 #include "engine/TranslationPrompt.h"
-#include "async/Cancellation.h"
 
 #include <QLocale>
 

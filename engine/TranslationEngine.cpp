@@ -1,10 +1,10 @@
 #include "TranslationEngine.h"
 
+#include "async/Cancellation.h"
 #include "engine/LanguageRecognizer.h"
 #include "engine/LlmLanguageModel.h"
 #include "engine/LocalModelProvision.h"
 #include "engine/TranslationPrompt.h"
-#include "async/Cancellation.h"
 #include "state/VelmoraError.h"
 
 #include <QUuid>

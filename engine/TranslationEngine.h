@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/SharedTask.h"
 #include "engine/BoundedCache.h"
 #include "engine/LocalRuntime.h"
 #include "engine/LruCache.h"
@@ -8,7 +9,6 @@
 #include "engine/TranslationCacheKey.h"
 #include "engine/TranslationResult.h"
 #include "model/LocalModelStatus.h"
-#include "async/SharedTask.h"
 #include "state/AppLanguage.h"
 #include "state/UsageExample.h"
 

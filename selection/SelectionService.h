@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Platform.h"
 #include "async/SharedTask.h"
+#include "platform/Platform.h"
 #include "selection/ClipboardSnapshot.h"
 #include "selection/SelectedText.h"
 

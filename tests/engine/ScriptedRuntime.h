@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/LocalRuntime.h"
 #include "async/Cancellation.h"
+#include "engine/LocalRuntime.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
 #include "tests/fakes/ScriptedLanguageModel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ModelProvision.h"
 #include "async/Completion.h"
+#include "engine/ModelProvision.h"
 
 // A model store whose preparation the test settles by hand: every call of
 // prepare() waits for `answer` (resolve it with a folder, or fail it).

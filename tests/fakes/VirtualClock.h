@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Clock.h"
 #include "async/Completion.h"
+#include "platform/Clock.h"
 
 #include <functional>
 #include <memory>
