@@ -112,6 +112,7 @@ QString desktopEntry(const QString &executable)
                           "Type=Application\n"
                           "Name=Velmora\n"
                           "Exec=%1\n"
+                          "Icon=local.dovrin.velmora\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
         .arg(execArgument(executable));

@@ -21,7 +21,10 @@ QString entryPath();
 bool isEnabled();
 
 // Writes or removes the entry; nothing happens when isEnabled() already
-// matches. Throws Error when the file cannot be written or removed.
+// matches, so an entry written earlier or by hand stays as it is. The entry
+// starts this very executable: the installed one when Velmora runs
+// installed, the build tree's otherwise. Throws Error when the file cannot be
+// written or removed.
 void setEnabled(bool enabled);
 
 // The entry that starts `executable`, its path quoted for the Exec key.

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -123,18 +126,40 @@ TEST_F(LoginServiceTest, FailuresAreReported)
     EXPECT_FALSE(LoginService::isEnabled());
 }
 
+const char *const awkwardPaths[][2] = {
+    {"/usr/bin/velmora", R"(Exec="/usr/bin/velmora")"},
+    {"/opt/My Apps/velmora", R"(Exec="/opt/My Apps/velmora")"},
+    {"/tmp/100%/velmora %f", R"(Exec="/tmp/100%%/velmora %%f")"},
+    {"/tmp/a\"b`c$d\\e/velmora", R"(Exec="/tmp/a\\"b\\`c\\$d\\\\e/velmora")"},
+    {"/tmp/x;rm -rf ~/velmora", R"(Exec="/tmp/x;rm -rf ~/velmora")"},
+};
+
 TEST(LoginServiceEntry, ExecQuotesThePath)
 {
-    const char *cases[][2] = {
-        {"/usr/bin/velmora", R"(Exec="/usr/bin/velmora")"},
-        {"/opt/My Apps/velmora", R"(Exec="/opt/My Apps/velmora")"},
-        {"/tmp/100%/velmora %f", R"(Exec="/tmp/100%%/velmora %%f")"},
-        {"/tmp/a\"b`c$d\\e/velmora", R"(Exec="/tmp/a\\"b\\`c\\$d\\\\e/velmora")"},
-        {"/tmp/x;rm -rf ~/velmora", R"(Exec="/tmp/x;rm -rf ~/velmora")"},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : awkwardPaths) {
         SCOPED_TRACE(c[0]);
         const QStringList lines = LoginService::desktopEntry(QString::fromUtf8(c[0])).split(QLatin1Char('\n'));
         EXPECT_TRUE(lines.contains(QString::fromUtf8(c[1]))) << lines.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// The desktop's own validator reads the entry the way session managers do.
+TEST(LoginServiceEntry, TheDesktopValidatorAcceptsIt)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed (scripts/install-deps installs it)";
+    QTemporaryDir folder;
+    for (const auto &c : awkwardPaths) {
+        SCOPED_TRACE(c[0]);
+        QFile file(folder.filePath(QStringLiteral("velmora.desktop")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(LoginService::desktopEntry(QString::fromUtf8(c[0])).toUtf8());
+        file.close();
+        QProcess process;
+        process.start(validator, {file.fileName()});
+        ASSERT_TRUE(process.waitForFinished());
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.readAll(), QByteArray());
     }
 }

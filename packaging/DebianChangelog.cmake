@@ -1,0 +1,43 @@
+# cmake -DCHANGELOG=<CHANGELOG.md> -DVERSION=<x.y.z> -DMAINTAINER=<"Name <mail>"> -DOUTPUT=<changelog.gz>
+#       -P DebianChangelog.cmake
+# Writes the Debian changelog of the package from CHANGELOG.md, whose sections
+# start "## <version> — <YYYY-MM-DD>" and list changes as "- " items. Fails
+# when the newest section is not the version being built.
+file(STRINGS ${CHANGELOG} lines ENCODING UTF-8)
+set(text "")
+set(entry "")
+set(newest "")
+macro(close_entry)
+  if(entry)
+    string(APPEND text "${entry}\n -- ${MAINTAINER}  ${stamp}\n\n")
+    set(entry "")
+  endif()
+endmacro()
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ([^ ]+) — ([0-9]+-[0-9]+-[0-9]+)$")
+    close_entry()
+    set(version ${CMAKE_MATCH_1})
+    if(NOT newest)
+      set(newest ${version})
+    endif()
+    execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_2}" OUTPUT_VARIABLE stamp
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(entry "velmora (${version}) unstable; urgency=medium\n\n")
+  elseif(line MATCHES "^## ")
+    message(FATAL_ERROR "${CHANGELOG}: a section heading is not \"## <version> — <YYYY-MM-DD>\": ${line}")
+  elseif(entry AND line MATCHES "^- (.*)$")
+    string(APPEND entry "  * ${CMAKE_MATCH_1}\n")
+  elseif(entry AND line MATCHES "^  +([^ ].*)$")
+    string(APPEND entry "    ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+close_entry()
+if(NOT newest STREQUAL VERSION)
+  message(FATAL_ERROR "${CHANGELOG}: the newest section is \"${newest}\", the project's version is ${VERSION}")
+endif()
+
+get_filename_component(plain ${OUTPUT} NAME_WLE)
+get_filename_component(folder ${OUTPUT} DIRECTORY)
+string(STRIP "${text}" text)
+file(WRITE ${folder}/${plain} "${text}\n")
+execute_process(COMMAND gzip -9nf ${folder}/${plain} COMMAND_ERROR_IS_FATAL ANY)
