@@ -137,6 +137,7 @@ QWidget *VocabularyView::banner()
     layout->addWidget(m_bannerText, 1);
     auto *retry = new QPushButton(QStringLiteral("Попробовать снова"), m_banner);
     retry->setAccessibleName(retry->text());
+    retry->setFont(uiFont(13));
     connect(retry, &QPushButton::clicked, this, [this] { m_store.reload(); });
     layout->addWidget(retry);
     return m_banner;

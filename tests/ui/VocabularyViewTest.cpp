@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
+#include <QTimer>
+#include <QContextMenuEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -265,6 +268,36 @@ TEST_F(VocabularyViewTest, ControlsFireTheirCallbacks)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("взлететь; стремительно пойти в гору"));
     controlNamed(view.get(), QStringLiteral("Удалить из словаря"))->click();
     EXPECT_EQ(listed().first(), QStringLiteral("café society"));
+}
+
+TEST_F(VocabularyViewTest, ARowsContextMenuExplainsOrRemovesThatRow)
+{
+    open();
+    const auto chooseInMenu = [&](int row, const QString &item) {
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    offered.append(action->text());
+                if (action->text() == item)
+                    menu->setActiveAction(action);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        const QRect rect = list()->visualItemRect(list()->item(row));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(), list()->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(list()->viewport(), &event);
+        return offered;
+    };
+
+    EXPECT_EQ(chooseInMenu(2, QStringLiteral("Пояснить смысл")),
+              (QStringList{"Пояснить смысл", "Удалить из словаря"}));
+    EXPECT_EQ(opened, QStringList{"hedgehog"});
+    chooseInMenu(2, QStringLiteral("Удалить из словаря"));
+    EXPECT_EQ(listed(), (QStringList{"take off", "café society", "serendipity", "give up"}));
+    EXPECT_TRUE(texts().contains(removedNotice));
 }
 
 TEST_F(VocabularyViewTest, EveryControlHasAnAccessibleName)
