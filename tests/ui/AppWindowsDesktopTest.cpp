@@ -14,6 +14,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -46,6 +50,30 @@ void pressCloseButton(const QWidget &window)
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(connection);
+}
+
+struct AccessibleObject {
+    QString role;
+    QString name;
+    bool focusable;
+};
+
+// This process's showing objects as a screen reader gets them: read by
+// another process over the accessibility bus while this one keeps serving.
+std::vector<AccessibleObject> accessibleTree()
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(VELMORA_ACCESSIBLE_TREE), QString::number(QCoreApplication::applicationPid())});
+    if (!waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 30000))
+        reader.kill();
+    std::vector<AccessibleObject> objects;
+    for (const QJsonValue value : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
+        const QJsonObject object = value.toObject();
+        objects.push_back({object[QStringLiteral("role")].toString(), object[QStringLiteral("name")].toString(),
+                           object[QStringLiteral("focusable")].toBool()});
+    }
+    return objects;
 }
 
 class AppWindowsDesktopTest : public DesktopTest {
@@ -221,4 +249,44 @@ TEST_F(AppWindowsDesktopTest, TheHomeWindowHasItsContentsSizeAndTheDictionaryAMi
     EXPECT_EQ(dictionaryWindow.size(), AppWindows::dictionaryMinimumSize);
     dictionaryWindow.resize(900, 640);
     EXPECT_TRUE(waitUntil([&] { return dictionaryWindow.size() == QSize(900, 640); }));
+}
+
+TEST_F(AppWindowsDesktopTest, ScreenReadersGetANameForEveryControl)
+{
+    preferences.setAccessibilityGranted(false);
+    status.setPhase(LocalModelStatus::Phase::failed(QStringLiteral("Нет подключения к интернету.")));
+    const struct {
+        const char *window;
+        std::function<void()> show;
+        QStringList names;
+    } cases[] = {
+        {"home",
+         [this] {
+             home();
+             windows->showHome();
+         },
+         {"Персонаж Velmora", "Читать на", "Писать на", "Горячие клавиши", "Разрешить", "Мой словарь",
+          "Повторить загрузку", "Запускать при входе в систему"}},
+        {"dictionary",
+         [this] {
+             dictionary();
+             windows->showDictionary();
+         },
+         {"Назад", "Закрыть", "Поиск по словарю", "Сохранённые слова и фразы", "take off", "Скопировать перевод",
+          "Удалить из словаря", "Пояснить смысл"}},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.window);
+        test.show();
+        const std::vector<AccessibleObject> tree = accessibleTree();
+        ASSERT_FALSE(tree.empty()) << "nothing on the accessibility bus";
+        QStringList names;
+        for (const AccessibleObject &object : tree) {
+            names.append(object.name);
+            if (object.focusable)
+                EXPECT_FALSE(object.name.isEmpty()) << object.role.toStdString();
+        }
+        for (const QString &name : test.names)
+            EXPECT_TRUE(names.contains(name)) << name.toStdString();
+    }
 }
