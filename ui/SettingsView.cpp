@@ -30,17 +30,6 @@ const QString SettingsView::loginFailure = QStringLiteral("Не удалось �
 
 namespace {
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(false);
-    setTone(line, Tone::quaternary);
-    return line;
-}
-
 struct ShortcutDescription {
     const char *symbol;
     const char *title;
@@ -80,7 +69,7 @@ QLabel *preferenceRow(const QString &title, QWidget *content, QVBoxLayout *rows)
 } // namespace
 
 SettingsView::SettingsView(Preferences &preferences, LocalModelStatus &modelStatus, Callbacks callbacks, QWidget *parent)
-    : QWidget(parent), m_preferences(preferences), m_modelStatus(modelStatus), m_callbacks(std::move(callbacks)),
+    : QWidget(parent), m_preferences(preferences), m_callbacks(std::move(callbacks)),
       m_launchAtLogin(preferences.launchAtLogin())
 {
     setAutoFillBackground(true);
@@ -113,7 +102,7 @@ SettingsView::SettingsView(Preferences &preferences, LocalModelStatus &modelStat
     });
     layout->addWidget(vocabulary, 0, Qt::AlignLeft);
 
-    layout->addWidget(new ModelStatusBlock(m_modelStatus, m_callbacks.onPrepare));
+    layout->addWidget(new ModelStatusBlock(modelStatus, m_callbacks.onPrepare));
     layout->addWidget(loginSwitch());
     m_loginErrorLabel = textLabel({}, uiFont(11), Tone::secondary, Lines::wrapped);
     m_loginErrorLabel->hide();

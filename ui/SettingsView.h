@@ -53,7 +53,6 @@ private:
     void launchAtLoginChanged();
 
     Preferences &m_preferences;
-    LocalModelStatus &m_modelStatus;
     Callbacks m_callbacks;
     std::optional<QString> m_loginError;
     bool m_launchAtLogin;

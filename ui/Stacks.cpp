@@ -1,5 +1,9 @@
 #include "ui/Stacks.h"
 
+#include "ui/Tone.h"
+
+#include <QFrame>
+
 namespace {
 
 template <typename Layout>
@@ -21,4 +25,14 @@ QVBoxLayout *verticalStack(QWidget *owner, int spacing, QMargins inset)
 QHBoxLayout *horizontalStack(QWidget *owner, int spacing, QMargins inset)
 {
     return stack<QHBoxLayout>(owner, spacing, inset);
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    setTone(line, Tone::quaternary);
+    return line;
 }

@@ -32,16 +32,6 @@ namespace {
 
 constexpr int idRole = Qt::UserRole;
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    setTone(line, Tone::quaternary);
-    return line;
-}
-
 QToolButton *borderless(const QString &text, QWidget *parent)
 {
     auto *button = new QToolButton(parent);

@@ -283,8 +283,9 @@ TEST_F(AppWindowsDesktopTest, ScreenReadersGetANameForEveryControl)
         QStringList names;
         for (const AccessibleObject &object : tree) {
             names.append(object.name);
-            if (object.focusable)
+            if (object.focusable) {
                 EXPECT_FALSE(object.name.isEmpty()) << object.role.toStdString();
+            }
         }
         for (const QString &name : test.names)
             EXPECT_TRUE(names.contains(name)) << name.toStdString();
