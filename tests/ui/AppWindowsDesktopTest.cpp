@@ -13,6 +13,7 @@
 #include "vocabulary/VocabularyStore.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -191,24 +192,40 @@ TEST_F(AppWindowsDesktopTest, TheDictionaryOpensOnItsSearchFieldAndEscapeClosesI
     EXPECT_EQ(log.messages(), std::vector<QString>{"screen=closed dictionary_visible=false"});
 }
 
-TEST_F(AppWindowsDesktopTest, TheKeyboardWalksTheDictionaryInLayoutOrder)
+// The accessible names of the controls Tab reaches, `steps` presses from
+// where the focus is.
+QStringList tabWalk(int steps)
 {
-    VelmoraAuxiliaryWindow &window = dictionary();
-    windows->showDictionary();
-    ASSERT_TRUE(activeAndStill(window));
-    auto *list = window.findChild<QListWidget *>();
-
     QStringList reached;
-    for (int step = 0; step < 7; ++step) {
+    for (int step = 0; step < steps; ++step) {
         QWidget *previous = QApplication::focusWidget();
         OtherXClient::type(QStringLiteral("tab"));
         waitUntil([&] { return QApplication::focusWidget() != previous; }, 2000);
         const QWidget *focus = QApplication::focusWidget();
         reached.append(focus ? focus->accessibleName() : QString());
     }
-    EXPECT_EQ(reached, (QStringList{"Сохранённые слова и фразы", "take off", "Скопировать перевод",
-                                    "Удалить из словаря", "Пояснить смысл", "Назад", "Закрыть"}));
+    return reached;
+}
 
+TEST_F(AppWindowsDesktopTest, TheKeyboardWalksBothWindowsInLayoutOrder)
+{
+    preferences.setAccessibilityGranted(false);
+    status.setPhase(LocalModelStatus::Phase::failed(QStringLiteral("Нет подключения к интернету.")));
+    VelmoraAuxiliaryWindow &settings = home();
+    windows->showHome();
+    ASSERT_TRUE(activeAndStill(settings));
+    settings.findChild<QComboBox *>()->setFocus();
+    EXPECT_EQ(tabWalk(7), (QStringList{"Писать на", "Горячие клавиши", "Разрешить", "Мой словарь", "Повторить загрузку",
+                                       "Запускать при входе в систему", "Читать на"}));
+
+    VelmoraAuxiliaryWindow &window = dictionary();
+    windows->showDictionary();
+    ASSERT_TRUE(activeAndStill(window));
+    EXPECT_EQ(tabWalk(7), (QStringList{"Сохранённые слова и фразы", "take off", "Скопировать перевод",
+                                       "Удалить из словаря", "Пояснить смысл", "Назад", "Закрыть"}));
+
+    // Arrow keys move through the list, Delete removes the selected entry.
+    auto *list = window.findChild<QListWidget *>();
     list->setFocus();
     OtherXClient::type(QStringLiteral("down"));
     ASSERT_TRUE(waitUntil([&] { return list->currentRow() == 1; }));
