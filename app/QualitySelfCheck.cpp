@@ -1,8 +1,9 @@
 #include "QualitySelfCheck.h"
 
-#include "engine/LocalRuntime.h"
-#include "model/ActiveModel.h"
 #include "app/JsonReport.h"
+#include "engine/LocalRuntime.h"
+#include "engine/QualityTest.h"
+#include "model/ActiveModel.h"
 #include "state/VelmoraError.h"
 
 #include <QFileInfo>
@@ -30,7 +31,7 @@ QCoro::Task<int> runQualitySelfCheck(LocalRuntime &runtime, QString directory)
     QByteArray report;
     try {
         co_await runtime.load(directory);
-        const std::vector<QualityRecord> records = co_await runtime.qualityTest();
+        const std::vector<QualityRecord> records = co_await QualityTest::run(runtime);
         QJsonArray array;
         for (const QualityRecord &record : records)
             array.append(record.toJson());

@@ -2,7 +2,6 @@
 
 #include <QJsonObject>
 #include <QString>
-#include <QStringList>
 
 // A proofread text: the text as passed in, the accepted correction and a
 // short explanation of the changes in the user's native language.
@@ -10,16 +9,6 @@ struct ProofreadingResult {
     QString original;
     QString corrected;
     QString explanation;
-
-    // The model's correction, checked mechanically against the original:
-    // a JSON {"text": …} wrapper is unwrapped (unless the original itself
-    // starts with "{"); fenced blocks, lists, empty answers and any change
-    // of the numbers are rejected with VelmoraError::proofreadingUnavailable.
-    static QString validate(const QString &original, const QString &corrected);
-
-    // Every run of number characters with its inner separators (. , : / -),
-    // left to right.
-    static QStringList numbers(const QString &text);
 
     QJsonObject toJson() const
     {

@@ -4,7 +4,10 @@
 #include "engine/LanguageRecognizer.h"
 #include "engine/LlmLanguageModel.h"
 #include "engine/LocalModelProvision.h"
-#include "engine/TranslationPrompt.h"
+#include "engine/features/Meaning.h"
+#include "engine/features/Proofreading.h"
+#include "engine/features/Translation.h"
+#include "engine/features/UsageExamples.h"
 #include "state/VelmoraError.h"
 
 #include <QUuid>
@@ -12,18 +15,6 @@
 namespace {
 
 using Phase = LocalModelStatus::Phase;
-
-QString meaningKey(const QString &text, const std::optional<QString> &context, AppLanguage native)
-{
-    return TranslationPrompt::encode({{QStringLiteral("text"), text},
-                                      {QStringLiteral("context"), context.value_or(QString())},
-                                      {QStringLiteral("native"), native.id()}});
-}
-
-QString proofreadingKey(const QString &text, AppLanguage native)
-{
-    return TranslationPrompt::encode({{QStringLiteral("text"), text}, {QStringLiteral("native"), native.id()}});
-}
 
 } // namespace
 
@@ -90,68 +81,69 @@ QCoro::Task<> TranslationEngine::runPreparation(QUuid id, std::shared_ptr<Prepar
 
 std::optional<SharedTask<void>> TranslationEngine::shutdown()
 {
-    m_runtime.shutdown();
     if (!m_preparation)
         return std::nullopt;
     m_preparation->stop.request_stop();
     return m_preparation->task;
 }
 
+template <class Result, class Cache, class Key, class Run>
+QCoro::Task<Result> TranslationEngine::cached(Cache &cache, Key key, Run run, std::stop_token stop)
+{
+    checkCancellation(stop);
+    if (std::optional<Result> answer = cache.value(key))
+        co_return *answer;
+    co_await prepare(stop);
+    checkCancellation(stop);
+    const Result result = co_await run(stop);
+    // A caller that stopped meanwhile stores nothing.
+    checkCancellation(stop);
+    cache.insert(result, key);
+    co_return result;
+}
+
 QCoro::Task<TranslationResult> TranslationEngine::translate(QString text, AppLanguage target,
                                                             std::optional<QString> context, std::stop_token stop)
 {
-    checkCancellation(stop);
-    const TranslationCacheKey key{text, target, m_provision->revision(), context};
-    if (std::optional<TranslationResult> cached = m_cache.value(key))
-        co_return *cached;
-    co_await prepare(stop);
-    checkCancellation(stop);
-    // The sentence around a selection says more about its language than one
-    // word does; an empty context is still what gets recognised.
-    const QString sourceLanguage = LanguageRecognizer::dominantLanguage(context ? *context : text);
-    const TranslationResult result = co_await m_runtime.translate(text, target, sourceLanguage, context, stop);
-    checkCancellation(stop);
-    m_cache.insert(result, key);
-    co_return result;
+    return cached<TranslationResult>(
+        m_cache, TranslationCacheKey{text, target, m_provision->revision(), context},
+        [this, text, target, context](std::stop_token stop) {
+            // The sentence around a selection says more about its language
+            // than one word does; an empty context is still what gets
+            // recognised.
+            const QString sourceLanguage = LanguageRecognizer::dominantLanguage(context ? *context : text);
+            return Translation::run(m_runtime, text, target, sourceLanguage, context, stop);
+        },
+        stop);
 }
 
 QCoro::Task<std::vector<UsageExample>> TranslationEngine::examples(QString text, QString sourceLanguage,
                                                                    AppLanguage native, std::optional<QString> context,
                                                                    std::stop_token stop)
 {
-    const QString key = TranslationPrompt::examples(text, sourceLanguage, native, context);
-    if (std::optional<std::vector<UsageExample>> cached = m_exampleCache.value(key))
-        co_return *cached;
-    co_await prepare(stop);
-    const std::vector<UsageExample> list = co_await m_runtime.examples(text, native, sourceLanguage, context, stop);
-    checkCancellation(stop);
-    m_exampleCache.insert(list, key);
-    co_return list;
+    return cached<std::vector<UsageExample>>(
+        m_exampleCache, UsageExamples::cacheKey(text, sourceLanguage, native, context),
+        [this, text, native, sourceLanguage, context](std::stop_token stop) {
+            return UsageExamples::run(m_runtime, text, native, sourceLanguage, context, stop);
+        },
+        stop);
 }
 
 QCoro::Task<QString> TranslationEngine::explain(QString text, std::optional<QString> context, AppLanguage native,
                                                 std::stop_token stop)
 {
-    checkCancellation(stop);
-    const QString key = meaningKey(text, context, native);
-    if (std::optional<QString> cached = m_meaningCache.value(key))
-        co_return *cached;
-    co_await prepare(stop);
-    const QString explanation = co_await m_runtime.explain(text, context, native, stop);
-    checkCancellation(stop);
-    m_meaningCache.insert(explanation, key);
-    co_return explanation;
+    return cached<QString>(
+        m_meaningCache, Meaning::cacheKey(text, context, native),
+        [this, text, context, native](std::stop_token stop) {
+            return Meaning::run(m_runtime, text, context, native, stop);
+        },
+        stop);
 }
 
 QCoro::Task<ProofreadingResult> TranslationEngine::proofread(QString text, AppLanguage native, std::stop_token stop)
 {
-    checkCancellation(stop);
-    const QString key = proofreadingKey(text, native);
-    if (std::optional<ProofreadingResult> cached = m_proofreadingCache.value(key))
-        co_return *cached;
-    co_await prepare(stop);
-    const ProofreadingResult result = co_await m_runtime.proofread(text, native, stop);
-    checkCancellation(stop);
-    m_proofreadingCache.insert(result, key);
-    co_return result;
+    return cached<ProofreadingResult>(
+        m_proofreadingCache, Proofreading::cacheKey(text, native),
+        [this, text, native](std::stop_token stop) { return Proofreading::run(m_runtime, text, native, stop); },
+        stop);
 }

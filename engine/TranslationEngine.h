@@ -64,6 +64,12 @@ private:
 
     QCoro::Task<> runPreparation(QUuid id, std::shared_ptr<Preparation> preparation);
 
+    // The one path of every model feature: the answer from memory when there
+    // is one; otherwise the model prepared, `run(stop)` awaited and its
+    // answer kept, unless the caller stopped meanwhile.
+    template <class Result, class Cache, class Key, class Run>
+    QCoro::Task<Result> cached(Cache &cache, Key key, Run run, std::stop_token stop);
+
     LocalModelStatus m_status;
     LocalRuntime m_runtime;
     std::unique_ptr<ModelProvision> m_provision;

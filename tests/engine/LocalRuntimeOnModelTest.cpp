@@ -1,4 +1,6 @@
 #include "engine/LocalRuntime.h"
+#include "engine/QualityTest.h"
+#include "engine/features/Translation.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
 #include "tests/engine/OneWordModel.h"
@@ -32,7 +34,7 @@ TEST_F(LocalRuntimeOnModel, QualityTestReturnsFourteenRecordsInOrder)
     LocalRuntime runtime;
     awaitBlocking(runtime.load(model));
     ASSERT_TRUE(runtime.hasModel());
-    const std::vector<QualityRecord> records = awaitBlocking(runtime.qualityTest());
+    const std::vector<QualityRecord> records = awaitBlocking(QualityTest::run(runtime));
     ASSERT_EQ(records.size(), 14u);
     EXPECT_EQ(records.front().source, QString::fromUtf8("let’s call it a day"));
     EXPECT_EQ(records[10].source, QString::fromUtf8("Давай перенесём встречу на завтра."));
@@ -45,7 +47,7 @@ TEST_F(LocalRuntimeOnModel, ContextualWordGoesThroughTheParaphrase)
     LocalRuntime runtime;
     awaitBlocking(runtime.load(model));
     const TranslationResult result = awaitBlocking(
-        runtime.translate(QStringLiteral("bank"), AppLanguage::german, QStringLiteral("en"),
+        Translation::run(runtime, QStringLiteral("bank"), AppLanguage::german, QStringLiteral("en"),
                           QStringLiteral("They sat on the bank of the river.")));
     EXPECT_EQ(result, (TranslationResult{QStringLiteral("Hello"), QStringLiteral("en")}));
 }

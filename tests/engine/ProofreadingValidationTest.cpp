@@ -1,4 +1,4 @@
-#include "engine/ProofreadingResult.h"
+#include "engine/features/Proofreading.h"
 
 #include "state/VelmoraError.h"
 
@@ -21,11 +21,11 @@ TEST_P(ProofreadingValidate, AcceptsOnlySafeCorrections)
 {
     const ValidateCase &c = GetParam();
     if (c.accepted) {
-        EXPECT_EQ(ProofreadingResult::validate(c.original, c.corrected), *c.accepted);
+        EXPECT_EQ(Proofreading::validate(c.original, c.corrected), *c.accepted);
         return;
     }
     try {
-        const QString result = ProofreadingResult::validate(c.original, c.corrected);
+        const QString result = Proofreading::validate(c.original, c.corrected);
         FAIL() << "accepted: " << result.toStdString();
     } catch (const VelmoraError &error) {
         EXPECT_EQ(error.kind(), VelmoraError::Kind::proofreadingUnavailable);
@@ -87,7 +87,7 @@ class ProofreadingNumbers : public testing::TestWithParam<NumbersCase> {};
 
 TEST_P(ProofreadingNumbers, FindsNumberRunsWithInnerSeparators)
 {
-    EXPECT_EQ(ProofreadingResult::numbers(GetParam().text), GetParam().numbers);
+    EXPECT_EQ(Proofreading::numbers(GetParam().text), GetParam().numbers);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,11 +1,11 @@
-#include "engine/TranslationPrompt.h"
+#include "engine/PromptPayload.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
-TEST(TranslationPrompt, EncodesCompactSortedJson)
+TEST(PromptPayload, EncodesCompactSortedJson)
 {
     const struct {
         const char *name;
@@ -26,7 +26,7 @@ TEST(TranslationPrompt, EncodesCompactSortedJson)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString json = TranslationPrompt::encode(c.fields);
+        const QString json = PromptPayload::encode(c.fields);
         EXPECT_EQ(json, QString::fromUtf8(c.json));
         QJsonParseError error;
         const QJsonObject parsed = QJsonDocument::fromJson(json.toUtf8(), &error).object();

@@ -1,6 +1,7 @@
 #include "ScriptedRuntime.h"
 
-#include "engine/TranslationPrompt.h"
+#include "engine/features/Translation.h"
+#include "engine/features/UsageExamples.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ const std::string passiveInfinitiveInstruction =
 
 const std::string threeLines = "1. Sounds good to me.\n2. That sounds good!\n3. Sounds good, see you.";
 
-class LocalRuntimeExamples : public testing::Test {
+class UsageExamplesRun : public testing::Test {
 protected:
     void SetUp() override { scripted.load(); }
 
@@ -55,7 +56,7 @@ protected:
                                        std::optional<QString> context = std::nullopt)
     {
         return awaitBlocking(
-            scripted.runtime.examples(text, AppLanguage::russian, sourceLanguage, std::move(context)));
+            UsageExamples::run(scripted.runtime, text, AppLanguage::russian, sourceLanguage, std::move(context)));
     }
 
     std::vector<ScriptedLanguageModel::Call> calls() const { return scripted.model->calls(); }
@@ -63,7 +64,7 @@ protected:
     ScriptedRuntime scripted;
 };
 
-TEST_F(LocalRuntimeExamples, ClassifiesThenWritesThreeExamplesAndTranslatesEachDirectly)
+TEST_F(UsageExamplesRun, ClassifiesThenWritesThreeExamplesAndTranslatesEachDirectly)
 {
     scripted.reply("EXPRESSION");
     scripted.reply(threeLines);
@@ -89,7 +90,7 @@ TEST_F(LocalRuntimeExamples, ClassifiesThenWritesThreeExamplesAndTranslatesEachD
     EXPECT_EQ(made[1].system, examplesPrompt("English"));
     EXPECT_EQ(made[1].user, payload);
     EXPECT_EQ(made[1].maxTokens, 400);
-    const std::string translationSystem = utf8(TranslationPrompt::translationSystem(AppLanguage::russian));
+    const std::string translationSystem = utf8(Translation::system(AppLanguage::russian));
     const char *sentences[] = {"Sounds good to me.", "That sounds good!", "Sounds good, see you."};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(made[2 + i].system, translationSystem) << "a single generation each: no paraphrase";
@@ -98,7 +99,7 @@ TEST_F(LocalRuntimeExamples, ClassifiesThenWritesThreeExamplesAndTranslatesEachD
     }
 }
 
-TEST_F(LocalRuntimeExamples, ContextGoesIntoThePayload)
+TEST_F(UsageExamplesRun, ContextGoesIntoThePayload)
 {
     scripted.reply("EXPRESSION");
     scripted.reply(threeLines);
@@ -114,7 +115,7 @@ struct ClassificationCase {
 
 void PrintTo(const ClassificationCase &c, std::ostream *out) { *out << c.name; }
 
-class ExamplesClassification : public LocalRuntimeExamples,
+class ExamplesClassification : public UsageExamplesRun,
                                public testing::WithParamInterface<ClassificationCase> {};
 
 TEST_P(ExamplesClassification, OnlyAnAnswerStartingWithGrammarAddsTheForm)
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassificationCase{"Chatter", "I think this is an EXPRESSION.", ""}),
     [](const testing::TestParamInfo<ClassificationCase> &info) { return info.param.name; });
 
-TEST_F(LocalRuntimeExamples, KnownGrammarTopicSkipsClassificationAndRetriesStrictlyWhenTheCheckFails)
+TEST_F(UsageExamplesRun, KnownGrammarTopicSkipsClassificationAndRetriesStrictlyWhenTheCheckFails)
 {
     scripted.reply("1. It needs to be checked.\n2. It was checked.\n3. It has to be done.");
     scripted.reply("1. It needs to be checked.\n2. It is to be signed.\n3. It has to be done.");
@@ -157,19 +158,19 @@ TEST_F(LocalRuntimeExamples, KnownGrammarTopicSkipsClassificationAndRetriesStric
     EXPECT_EQ(made[1].maxTokens, 400);
 }
 
-TEST_F(LocalRuntimeExamples, CausativeAcceptsAnyParsedSet)
+TEST_F(UsageExamplesRun, CausativeAcceptsAnyParsedSet)
 {
     scripted.reply("1. A.\n2. B.\n3. C.");
     ASSERT_EQ(examples(QStringLiteral("have/get something done")).size(), 3u);
     EXPECT_EQ(calls().size(), 4u);
 }
 
-TEST_F(LocalRuntimeExamples, UnparsableOutputTwiceIsExamplesUnavailable)
+TEST_F(UsageExamplesRun, UnparsableOutputTwiceIsExamplesUnavailable)
 {
     scripted.reply("EXPRESSION");
     scripted.reply("1.Sounds good.\n2. Yes.\n3. No.");
     scripted.reply("1. Sounds good.\n2. Yes.\n3. No.\n4. Maybe.");
-    EXPECT_EQ(errorKindOf(scripted.runtime.examples(QStringLiteral("Sounds good"), AppLanguage::russian,
+    EXPECT_EQ(errorKindOf(UsageExamples::run(scripted.runtime, QStringLiteral("Sounds good"), AppLanguage::russian,
                                                      QStringLiteral("en"), std::nullopt)),
               VelmoraError::Kind::examplesUnavailable);
     const auto made = calls();
@@ -177,35 +178,35 @@ TEST_F(LocalRuntimeExamples, UnparsableOutputTwiceIsExamplesUnavailable)
     EXPECT_EQ(made[2].system, examplesPrompt("English") + strictSuffix);
 }
 
-TEST_F(LocalRuntimeExamples, AGenerationErrorIsNotRetried)
+TEST_F(UsageExamplesRun, AGenerationErrorIsNotRetried)
 {
     scripted.reply("EXPRESSION");
     Reply tooLong = Reply::text("1. A");
     tooLong.usesWholeBudget = true;
     scripted.model->enqueue(tooLong);
-    EXPECT_EQ(errorKindOf(scripted.runtime.examples(QStringLiteral("Sounds good"), AppLanguage::russian,
+    EXPECT_EQ(errorKindOf(UsageExamples::run(scripted.runtime, QStringLiteral("Sounds good"), AppLanguage::russian,
                                                      QStringLiteral("en"), std::nullopt)),
               VelmoraError::Kind::engine);
     EXPECT_EQ(calls().size(), 2u);
 }
 
-TEST_F(LocalRuntimeExamples, AFailedSentenceTranslationEndsTheRequest)
+TEST_F(UsageExamplesRun, AFailedSentenceTranslationEndsTheRequest)
 {
     scripted.reply("EXPRESSION");
     scripted.reply(threeLines);
     scripted.reply("Звучит хорошо.");
     scripted.reply("   ");
-    EXPECT_EQ(errorKindOf(scripted.runtime.examples(QStringLiteral("Sounds good"), AppLanguage::russian,
+    EXPECT_EQ(errorKindOf(UsageExamples::run(scripted.runtime, QStringLiteral("Sounds good"), AppLanguage::russian,
                                                      QStringLiteral("en"), std::nullopt)),
               VelmoraError::Kind::invalidResponse);
     EXPECT_EQ(calls().size(), 4u);
 }
 
-TEST_F(LocalRuntimeExamples, CancelledBeforeStartMakesNoCall)
+TEST_F(UsageExamplesRun, CancelledBeforeStartMakesNoCall)
 {
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(awaitBlocking(scripted.runtime.examples(QStringLiteral("Sounds good"), AppLanguage::russian,
+    EXPECT_THROW(awaitBlocking(UsageExamples::run(scripted.runtime, QStringLiteral("Sounds good"), AppLanguage::russian,
                                                           QStringLiteral("en"), std::nullopt, stop.get_token())),
                  CancellationError);
     EXPECT_TRUE(calls().empty());
@@ -219,7 +220,7 @@ struct LanguageNameCase {
 
 void PrintTo(const LanguageNameCase &c, std::ostream *out) { *out << c.name; }
 
-class ExamplesLanguageName : public LocalRuntimeExamples, public testing::WithParamInterface<LanguageNameCase> {};
+class ExamplesLanguageName : public UsageExamplesRun, public testing::WithParamInterface<LanguageNameCase> {};
 
 TEST_P(ExamplesLanguageName, EnglishNameOfTheTagOrTheTagItself)
 {

@@ -1,4 +1,4 @@
-#include "engine/ExampleSentences.h"
+#include "engine/features/UsageExamples.h"
 
 #include "state/VelmoraError.h"
 
@@ -14,27 +14,27 @@ struct ParseCase {
 
 void PrintTo(const ParseCase &c, std::ostream *out) { *out << c.name; }
 
-class ExampleSentencesParse : public testing::TestWithParam<ParseCase> {};
+class UsageExamplesParse : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(ExampleSentencesParse, ReadsOnlyThreeNumberedDistinctLines)
+TEST_P(UsageExamplesParse, ReadsOnlyThreeNumberedDistinctLines)
 {
     const ParseCase &c = GetParam();
     if (c.sentences.isEmpty()) {
         try {
-            ExampleSentences::parse(c.output);
+            UsageExamples::parse(c.output);
             FAIL() << "accepted: " << c.output.toStdString();
         } catch (const VelmoraError &error) {
             EXPECT_EQ(error.kind(), VelmoraError::Kind::examplesUnavailable);
         }
     } else {
-        EXPECT_EQ(ExampleSentences::parse(c.output), c.sentences);
+        EXPECT_EQ(UsageExamples::parse(c.output), c.sentences);
     }
 }
 
 const QStringList abc = {QStringLiteral("A cat."), QStringLiteral("A dog."), QStringLiteral("A bird.")};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ExampleSentencesParse,
+    Cases, UsageExamplesParse,
     testing::Values(
         ParseCase{"Plain", QStringLiteral("1. A cat.\n2. A dog.\n3. A bird."), abc},
         ParseCase{"BlankLinesAndPaddingDropped", QStringLiteral("\n  1. A cat.  \n\n2.  A dog.\r\n3. A bird.\n\n"), abc},
