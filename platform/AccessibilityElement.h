@@ -32,6 +32,12 @@ public:
     virtual bool isValueSettable() const = 0;
     virtual std::optional<TextRange> selectedRange() const = 0;
     virtual std::optional<QString> selectedText() const = 0;
+    // Whether the field takes edits through accessibility itself (an editable
+    // field that offers them), without the clipboard or synthetic keys.
+    virtual bool canEditText() const = 0;
+    // Deletes the range and inserts `text` there through accessibility; true
+    // when the application accepted both steps. Callers verify the value.
+    virtual bool replaceText(TextRange range, const QString &text) = 0;
     // Screen rectangle of the range, top-left origin, in the coordinates Qt
     // uses for screens.
     virtual std::optional<QRectF> boundsForRange(TextRange range) const = 0;

@@ -12,7 +12,8 @@
 // A selection captured from another application, kept by the workflows
 // between reading it and replacing it.
 struct SelectedText {
-    // The copied plain text exactly as the clipboard returned it.
+    // The copied plain text exactly as the clipboard returned it (or the
+    // selected text as accessibility reported it, where nothing is copied).
     QString text;
     // The focused element after the copy; null when there was none.
     AccessibilityElementPtr element;

@@ -83,13 +83,16 @@ QCoro::Task<SelectedText> SelectionService::read(std::optional<RunningApplicatio
 
     SelectedText selection;
     selection.application = *target;
-    selection.text = co_await copySelection(*target, nullptr, stop);
-    if (UnicodeText::trimmed(selection.text).isEmpty())
-        throw VelmoraError::noSelection();
-    if (UnicodeText::characterCount(selection.text) > longestSelection)
-        throw VelmoraError::tooLong();
-
-    selection.element = focusedElement(*target);
+    if (m_platform.keyboard.canPostCommands()) {
+        selection.text = co_await copySelection(*target, nullptr, stop);
+        checkSelectionLength(selection.text);
+        selection.element = focusedElement(*target);
+    } else {
+        selection.element = focusedElement(*target);
+        selection.text = accessibleSelection(selection.element);
+        checkSelectionLength(selection.text);
+        logSelection(QStringLiteral("selection_read route=accessibility"));
+    }
     if (selection.element && selection.element->isSecureTextField())
         throw VelmoraError::secureField();
 
@@ -112,13 +115,23 @@ QCoro::Task<> SelectionService::replace(SelectedText selection, QString text, st
     if (selection.element && selection.element->isSecureTextField())
         throw VelmoraError::secureField();
 
-    const QString copied = co_await copySelection(selection.application, selection.element, stop);
+    const bool throughAccessibility = !m_platform.keyboard.canPostCommands();
+    QString copied;
+    if (throughAccessibility)
+        copied = accessibleSelection(selection.element);
+    else
+        copied = co_await copySelection(selection.application, selection.element, stop);
 
     checkCancellation(stop);
     confirmUnchanged(selection, copied);
 
     if (UnicodeText::equivalent(text, selection.text))
         co_return;
+
+    if (throughAccessibility) {
+        co_await editThroughAccessibility(selection, text, stop);
+        co_return;
+    }
 
     const std::optional<AccessibilityRole> role = selection.element ? selection.element->role() : std::nullopt;
     if (role && !isAcceptedWithoutSettableTest(*role) && !isSettable(selection.element))
@@ -146,20 +159,67 @@ QCoro::Task<> SelectionService::replace(SelectedText selection, QString text, st
 
     checkCancellation(stop);
 
-    if (!verified && selection.element) {
-        if (expected) {
-            const std::optional<QString> now = selection.element->value();
-            if (now && !UnicodeText::equivalent(*now, *expected)) {
-                if (selection.originalValue && UnicodeText::equivalent(*now, *selection.originalValue))
-                    throw VelmoraError::notEditable();
-                throw VelmoraError::changedSelection();
-            }
-        }
-        const std::optional<QString> stillSelected = selection.element->selectedText();
-        if (stillSelected && UnicodeText::equivalent(*stillSelected, selection.text))
-            throw VelmoraError::notEditable();
-    }
+    if (!verified)
+        explainUnverified(selection, expected);
     logSelection(QStringLiteral("paste_finished verified_value=%1").arg(VelmoraLog::boolean(verified)));
+}
+
+QCoro::Task<> SelectionService::editThroughAccessibility(const SelectedText &selection, const QString &text,
+                                                         std::stop_token stop)
+{
+    // Without the confirmed range there is nothing safe to delete.
+    if (!selection.element || !selection.range || !selection.element->canEditText())
+        throw VelmoraError::notEditable();
+    const std::optional<QString> expected =
+        SelectionGuard::replacing(selection.originalValue, selection.range, selection.text, text);
+    logSelection(QStringLiteral("paste_started route=accessibility"));
+    bool verified = selection.element->replaceText(*selection.range, text);
+    if (verified)
+        verified = co_await awaitValue(selection.element, expected);
+    checkCancellation(stop);
+    if (!verified) {
+        explainUnverified(selection, expected);
+        // Neither unchanged nor the wanted value: the edit went astray.
+        throw VelmoraError::changedSelection();
+    }
+    logSelection(QStringLiteral("paste_finished verified_value=true"));
+}
+
+void SelectionService::explainUnverified(const SelectedText &selection, const std::optional<QString> &expected)
+{
+    if (!selection.element)
+        return;
+    if (expected) {
+        const std::optional<QString> now = selection.element->value();
+        if (now && !UnicodeText::equivalent(*now, *expected)) {
+            if (selection.originalValue && UnicodeText::equivalent(*now, *selection.originalValue))
+                throw VelmoraError::notEditable();
+            throw VelmoraError::changedSelection();
+        }
+    }
+    const std::optional<QString> stillSelected = selection.element->selectedText();
+    if (stillSelected && UnicodeText::equivalent(*stillSelected, selection.text))
+        throw VelmoraError::notEditable();
+}
+
+QString SelectionService::accessibleSelection(const AccessibilityElementPtr &element) const
+{
+    if (!element)
+        throw VelmoraError::noSelection();
+    if (element->isSecureTextField())
+        throw VelmoraError::secureField();
+    const std::optional<QString> selected = element->selectedText();
+    if (!selected)
+        throw VelmoraError::noSelection();
+    return *selected;
+}
+
+void SelectionService::checkSelectionLength(const QString &text) const
+{
+    if (UnicodeText::trimmed(text).isEmpty())
+        throw VelmoraError::noSelection();
+    if (UnicodeText::characterCount(text) > longestSelection)
+        throw VelmoraError::tooLong();
 }
 
 QCoro::Task<> SelectionService::finishClipboardCleanup()
@@ -360,23 +420,25 @@ QCoro::Task<QString> SelectionService::copyTask(RunningApplication application)
 QCoro::Task<bool> SelectionService::pasteTask(AccessibilityElementPtr element, std::optional<QString> expected,
                                               ClipboardSnapshot snapshot, quint64 pasteCount)
 {
-    const VelmoraClock::Instant start = m_platform.clock.now();
-    const VelmoraClock::Instant end = start.advanced(VelmoraClock::Offset{pasteVerificationWindow});
-    bool verified = false;
+    const bool verified = co_await awaitValue(std::move(element), std::move(expected));
+    snapshot.restore(pasteCount);
+    co_return verified;
+}
+
+QCoro::Task<bool> SelectionService::awaitValue(AccessibilityElementPtr element, std::optional<QString> expected)
+{
+    const VelmoraClock::Instant end =
+        m_platform.clock.now().advanced(VelmoraClock::Offset{pasteVerificationWindow});
     for (;;) {
         co_await sleepOnePoll(); // a failed sleep changes nothing here
         if (expected && element) {
             const std::optional<QString> value = element->value();
-            if (value && UnicodeText::equivalent(*value, *expected)) {
-                verified = true;
-                break;
-            }
+            if (value && UnicodeText::equivalent(*value, *expected))
+                co_return true;
         }
         if (m_platform.clock.now() >= end)
-            break;
+            co_return false;
     }
-    snapshot.restore(pasteCount);
-    co_return verified;
 }
 
 template <class T>

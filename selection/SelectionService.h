@@ -16,7 +16,9 @@
 // Velmora's bridge into other applications: reads the selection of the
 // frontmost application through a copy, and pastes text back over it. The
 // user's clipboard is always put back unless somebody else wrote to it in
-// the meantime. Main thread only.
+// the meantime. Where synthetic keys do not reach other applications, the
+// selection is read and edited through accessibility instead and the
+// clipboard is not touched at all. Main thread only.
 class SelectionService {
 public:
     // Every wait in a read or replace is one poll long.
@@ -70,6 +72,12 @@ public:
                                        std::stop_token stop);
     // Waits (at most 40 polls) until no modifier key is held.
     QCoro::Task<> releaseModifiers(std::stop_token stop);
+    // The element's selected text as accessibility reports it; throws
+    // noSelection or secureField.
+    QString accessibleSelection(const AccessibilityElementPtr &element) const;
+    // Replaces the captured range through accessibility and verifies the
+    // field's value; throws notEditable or changedSelection.
+    QCoro::Task<> editThroughAccessibility(const SelectedText &selection, const QString &text, std::stop_token stop);
     // Presses the application's menu item bound to Control plus the key.
     bool performEditCommand(CommandKey key, const RunningApplication &application);
     void postCommand(CommandKey key);
@@ -89,6 +97,14 @@ private:
     QCoro::Task<T> awaitClipboardTask(SharedTask<T> task);
     void clearClipboardCleanup(const QUuid &id);
 
+    // Polls the element's value until it equals `expected` (none: never)
+    // or the verification window ends.
+    QCoro::Task<bool> awaitValue(AccessibilityElementPtr element, std::optional<QString> expected);
+    // After an edit that could not be verified: throws notEditable when the
+    // field still shows the selection, changedSelection when it shows
+    // something else; returns when nothing tells.
+    void explainUnverified(const SelectedText &selection, const std::optional<QString> &expected);
+    void checkSelectionLength(const QString &text) const;
     bool isFrontmost(const RunningApplication &application) const;
     void confirmUnchanged(const SelectedText &selection, const QString &copied);
     QCoro::Task<bool> sleepOnePoll(std::stop_token stop = {});

@@ -160,6 +160,44 @@ std::optional<QString> AtspiElement::selectedText() const
     return whole->value.mid(range->location, range->length);
 }
 
+bool AtspiElement::canEditText() const
+{
+    // Read-only views of both toolkits offer the interface too; only the
+    // state tells them apart.
+    GObjectPtr<AtspiEditableText> editable =
+        GObjectPtr<AtspiEditableText>::adopt(atspi_accessible_get_editable_text_iface(accessible()));
+    return editable && AtspiTree::hasState(accessible(), ATSPI_STATE_EDITABLE);
+}
+
+bool AtspiElement::replaceText(TextRange range, const QString &replacement)
+{
+    const std::optional<Text> whole = text();
+    GObjectPtr<AtspiEditableText> editable =
+        GObjectPtr<AtspiEditableText>::adopt(atspi_accessible_get_editable_text_iface(accessible()));
+    if (!whole || !editable || range.location < 0 || range.length < 0 || range.end() > whole->value.size())
+        return false;
+    const gint start = gint(ToolkitTextOffsets::fromUtf16(whole->value, range.location, whole->unit));
+    const gint end = gint(ToolkitTextOffsets::fromUtf16(whole->value, range.end(), whole->unit));
+    GError *error = nullptr;
+    if (end > start && !atspi_editable_text_delete_text(editable.get(), start, end, &error)) {
+        if (error)
+            g_error_free(error);
+        return false;
+    }
+    if (replacement.isEmpty())
+        return true;
+    // Only the application's root answers for the toolkit.
+    AccessiblePtr application = AccessiblePtr::adopt(atspi_accessible_get_application(accessible(), nullptr));
+    gchar *toolkit = application ? atspi_accessible_get_toolkit_name(application.get(), nullptr) : nullptr;
+    const qint64 length = ToolkitTextOffsets::insertionLength(replacement, QString::fromUtf8(toolkit));
+    g_free(toolkit);
+    const QByteArray utf8 = replacement.toUtf8();
+    const bool inserted = atspi_editable_text_insert_text(editable.get(), start, utf8.constData(), gint(length), &error);
+    if (error)
+        g_error_free(error);
+    return inserted;
+}
+
 std::optional<QRectF> AtspiElement::boundsForRange(TextRange range) const
 {
     const std::optional<Text> whole = text();

@@ -20,6 +20,8 @@ public:
     bool isValueSettable() const override;
     std::optional<TextRange> selectedRange() const override;
     std::optional<QString> selectedText() const override;
+    bool canEditText() const override;
+    bool replaceText(TextRange range, const QString &text) override;
     std::optional<QRectF> boundsForRange(TextRange range) const override;
     std::optional<QString> keyBinding() const override;
     std::optional<bool> isEnabled() const override;

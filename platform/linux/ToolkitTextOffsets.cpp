@@ -34,4 +34,11 @@ qint64 fromUtf16(const QString &text, qint64 offset, ToolkitTextUnit unit)
     return codePoints;
 }
 
+qint64 insertionLength(const QString &text, const QString &toolkitName)
+{
+    if (toolkitName.compare(QLatin1String("Qt"), Qt::CaseInsensitive) == 0)
+        return text.size();
+    return text.toUtf8().size();
+}
+
 } // namespace ToolkitTextOffsets

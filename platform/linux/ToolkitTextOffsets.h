@@ -16,4 +16,9 @@ ToolkitTextUnit detectUnit(const QString &text, qint64 characterCount);
 qint64 toUtf16(const QString &text, qint64 offset, ToolkitTextUnit unit);
 qint64 fromUtf16(const QString &text, qint64 offset, ToolkitTextUnit unit);
 
+// The length argument of an insertion through accessibility: Qt's bridge
+// cuts or pads the text to that many UTF-16 units, the ATK bridges (GTK and
+// the rest) read that many UTF-8 bytes.
+qint64 insertionLength(const QString &text, const QString &toolkitName);
+
 } // namespace ToolkitTextOffsets

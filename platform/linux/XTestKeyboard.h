@@ -11,6 +11,7 @@ public:
 
     bool isAvailable() const;
     Qt::KeyboardModifiers heldModifiers() const override;
+    bool canPostCommands() const override { return true; }
     void postCommand(CommandKey key) override;
     // Presses and releases Control alone.
     void tapControl();

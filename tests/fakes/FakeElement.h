@@ -20,6 +20,10 @@ public:
     // (for applications that publish changes late).
     std::function<std::optional<QString>()> reportValue;
     bool settable = true;
+    bool editsText = true;
+    // When set, decides whether replaceText() is accepted (the edit is made
+    // only when it is).
+    std::function<bool(TextRange, const QString &)> onReplaceText;
     std::optional<TextRange> selection;
     // When unset, the text at `selection`.
     std::optional<QString> selectionTextOverride;
@@ -52,6 +56,20 @@ public:
         if (!text || !selection)
             return std::nullopt;
         return text->mid(selection->location, selection->length);
+    }
+    bool canEditText() const override { return editsText; }
+    bool replaceText(TextRange range, const QString &replacement) override
+    {
+        if (journal)
+            journal->record(QStringLiteral("edit %1 %2+%3 %4").arg(name).arg(range.location).arg(range.length)
+                                .arg(replacement));
+        if (onReplaceText && !onReplaceText(range, replacement))
+            return false;
+        if (!editsText || !text || range.location < 0 || range.end() > text->size())
+            return false;
+        text->replace(range.location, range.length, replacement);
+        selection = TextRange{range.location + replacement.size(), 0};
+        return true;
     }
     std::optional<QRectF> boundsForRange(TextRange) const override { return rectangle; }
     std::optional<QString> keyBinding() const override

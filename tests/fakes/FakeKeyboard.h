@@ -8,10 +8,12 @@
 class FakeKeyboard final : public Keyboard {
 public:
     Qt::KeyboardModifiers held;
+    bool reachesApplications = true;
     std::function<void(CommandKey)> onCommand;
     FakeJournal *journal = nullptr;
 
     Qt::KeyboardModifiers heldModifiers() const override { return held; }
+    bool canPostCommands() const override { return reachesApplications; }
     void postCommand(CommandKey key) override
     {
         if (journal)

@@ -5,7 +5,7 @@ std::optional<QString> missingTestDesktop()
     const QString reason = qEnvironmentVariable("VELMORA_TEST_DESKTOP_MISSING");
     if (!reason.isEmpty())
         return "no test desktop: " + reason;
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return QStringLiteral("no test desktop: run through tools/test-desktop/with-test-desktop");
     return std::nullopt;
 }

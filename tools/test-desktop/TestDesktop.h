@@ -5,5 +5,6 @@
 #include <optional>
 
 // Why this process has no virtual test desktop to run on (with-test-desktop
-// starts one and says why when it cannot); none when it has one.
+// and with-test-wayland start one and say why when they cannot); none when it
+// has one.
 std::optional<QString> missingTestDesktop();

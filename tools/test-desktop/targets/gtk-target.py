@@ -60,7 +60,10 @@ class Target:
         self.window.connect("map-event", self.announce)
 
     def announce(self, _window, _event):
-        self.reply({"ready": True, "pid": os.getpid()})
+        # Once: on Wayland the window is mapped a second time.
+        if not getattr(self, "announced", False):
+            self.announced = True
+            self.reply({"ready": True, "pid": os.getpid()})
         return False
 
     def edit_command(self, _item, signal):
