@@ -1,6 +1,6 @@
 #pragma once
 
-#include "llm/MatMulKernel.h"
+#include "llm/Kernel.h"
 
 #include <cstdint>
 #include <vector>

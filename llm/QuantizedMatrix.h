@@ -1,6 +1,6 @@
 #pragma once
 
-#include "llm/MatMulKernel.h"
+#include "llm/Kernel.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@ class ThreadPool;
 class WeightArena;
 
 // A linear layer's weight in MLX affine quantization, repacked at load into
-// the tile layout of MatMulKernel.h. Scales and biases keep their bf16/f16
+// the tile layout of Kernel.h. Scales and biases keep their bf16/f16
 // bits, so the numbers are exactly those of the file.
 class QuantizedMatrix {
 public:

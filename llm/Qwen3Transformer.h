@@ -1,11 +1,11 @@
 #pragma once
 
-#include "llm/MatMulKernel.h"
+#include "llm/Kernel.h"
 #include "llm/ModelConfig.h"
 #include "llm/QuantizedActivations.h"
 #include "llm/Qwen3Weights.h"
+#include "llm/TaskPlan.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,7 +21,7 @@ class ThreadPool;
 class Qwen3Transformer {
 public:
     Qwen3Transformer(const ModelConfig &config, const Qwen3Weights &weights, ThreadPool &pool,
-                     const MatMulKernel &kernel, int maxStepTokens = 512);
+                     const Kernel &kernel, int maxStepTokens = 512);
 
     // Makes room for `positions` cached tokens in all.
     void reserve(int positions);
@@ -38,29 +38,33 @@ public:
     std::span<const float> step(std::span<const int32_t> tokens);
 
 private:
+    // The parts of a step, in the order they run.
+    void computeRotations(int tokens);
     void embed(std::span<const int32_t> tokens);
     void attentionBlock(int layer, int tokens);
     void mlpBlock(int layer, int tokens);
     void outputLogits(int tokens);
 
+    // Attention: per-head norm and rotation of the new queries and keys, which
+    // enter the cache with the values; then each query head over the cache.
+    void prepareHeads(int layer, int tokens);
+    void prepareHead(int layer, int token, int keyValueHead);
+    void attend(int layer, int tokens);
+    void attendHeads(int layer, const AttentionPlan::Task &task);
+    void mergeSplits(const AttentionPlan::Task &task);
+
     void rmsNorm(const float *in, const std::vector<float> &weight, float *out, int size) const;
-    // RMSNorm of `tokens` rows (hidden-size strided) into normed_, quantized
-    // for the next products.
-    ActivationView normalizeAndQuantize(const float *rows, const std::vector<float> &weight, int tokens);
-    void addToHidden(const float *rows, int tokens);
     void rotate(float *head, int token) const;
-    // Heads [firstHead, firstHead + heads) of one token, all of one key/value
-    // head, over part `split` of `splits` of the positions.
-    void attendHeads(int layer, int token, int firstHead, int heads, int split, int splits);
-    void mergeSplits(int token, int head, int splits);
+
+    // Work on all threads. normalizeAndQuantize: RMSNorm of `tokens` rows
+    // (hidden-size strided) into normed_, quantized for the next products.
+    ActivationView normalizeAndQuantize(const float *rows, const std::vector<float> &weight, int tokens);
     // Quantizes `cols` floats of each token; prepare(token, begin, end) first
     // computes the columns of a span where they are still to be made.
     template <typename Prepare = void (*)(int, int, int)>
     ActivationView quantize(const float *in, int tokens, size_t stride, int cols,
                             Prepare &&prepare = [](int, int, int) {});
-    // work(token, begin, end) for spans of columns of every token, on all threads.
-    template <typename Work>
-    void forEachSpan(int tokens, int width, Work &&work);
+    void addToHidden(const float *rows, int tokens);
     struct Product {
         const QuantizedMatrix *matrix;
         float *out;
@@ -71,7 +75,7 @@ private:
     const ModelConfig &config_;
     const Qwen3Weights &weights_;
     ThreadPool &pool_;
-    const MatMulKernel &kernel_;
+    const Kernel &kernel_;
     int maxStepTokens_;
     int position_ = 0;
     int capacity_ = 0;
@@ -93,7 +97,7 @@ private:
     // Softmax state of each split of a head: maximum, sum of weights and the
     // weighted sum of values, [token][head][split].
     std::vector<float> splitMax_, splitSum_, splitAccumulated_;
-    std::unique_ptr<std::atomic<int>[]> splitsDone_; // splits finished, per token and run of heads
+    AttentionPlan attentionPlan_;
     QuantizedActivations activations_;
 };
 

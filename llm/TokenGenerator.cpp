@@ -2,7 +2,7 @@
 
 #include "llm/Error.h"
 #include "llm/Log.h"
-#include "llm/MatMulKernel.h"
+#include "llm/Kernel.h"
 #include "llm/Qwen3Transformer.h"
 #include "llm/Qwen3Weights.h"
 #include "llm/SafeTensors.h"

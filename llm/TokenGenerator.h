@@ -36,7 +36,7 @@ struct CompletionRecord {
 class Qwen3Transformer;
 struct Qwen3Weights;
 class ThreadPool;
-struct MatMulKernel;
+struct Kernel;
 
 // A loaded model working on token ids: greedy generation and logits.
 class TokenGenerator {
@@ -77,7 +77,7 @@ private:
     ModelConfig config_;
     std::vector<int32_t> endOfSequenceIds_;
     size_t keptCacheBytes_ = 0;
-    const MatMulKernel *kernel_ = nullptr;
+    const Kernel *kernel_ = nullptr;
     std::unique_ptr<ThreadPool> pool_;
     std::unique_ptr<Qwen3Weights> weights_;
     std::unique_ptr<Qwen3Transformer> transformer_;

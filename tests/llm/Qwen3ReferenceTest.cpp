@@ -2,7 +2,7 @@
 // small random models, for every kernel this CPU runs.
 #include "ReferenceModel.h"
 
-#include "llm/MatMulKernel.h"
+#include "llm/Kernel.h"
 #include "llm/ModelConfig.h"
 #include "llm/Qwen3Transformer.h"
 #include "llm/Qwen3Weights.h"
@@ -77,7 +77,7 @@ TEST_P(Qwen3ReferenceTest, LogitsAndGreedyContinuationMatchNumPy)
     const auto weights = llm::Qwen3Weights::load(config, tensors, pool);
     ASSERT_EQ(reference["logits"][0].size(), size_t(config.vocabSize));
 
-    for (const llm::MatMulKernel *kernel : llm::supportedKernels()) {
+    for (const llm::Kernel *kernel : llm::supportedKernels()) {
         // Whole prompt in one step, and in steps smaller than the prompt.
         for (int stepTokens : {512, 4}) {
             SCOPED_TRACE(std::string(kernel->name) + ", prefill steps of " + std::to_string(stepTokens));

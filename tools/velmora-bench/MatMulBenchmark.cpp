@@ -6,14 +6,14 @@
 // on top is the cost of starting and ending a product on all threads.
 #include "BandwidthProbe.h"
 
-#include "llm/MatMulKernel.h"
+#include "llm/Kernel.h"
 #include "llm/QuantizedActivations.h"
+#include "llm/TaskPlan.h"
 #include "llm/ThreadPool.h"
 #include "llm/WeightArena.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -63,10 +63,10 @@ void decodeProduct(benchmark::State &state)
     const llm::ActivationView x = activations.view(1);
     std::vector<float> out(size_t(tiles) * llm::tileRows);
 
-    const llm::MatMulKernel &kernel = llm::bestKernel();
+    const llm::Kernel &kernel = llm::bestKernel();
     const int matrixTiles = int(state.range(1)), matrices = tiles / matrixTiles;
-    const int chunkTiles = llm::tilesPerTask(matrixTiles, pool.size());
-    const int chunks = (matrixTiles + chunkTiles - 1) / chunkTiles;
+    const int productTiles[] = {matrixTiles};
+    const llm::ProductPlan plan(productTiles, pool.size());
     int next = 0;
     for (auto _ : state) {
         llm::MatrixView product = matrix;
@@ -75,9 +75,9 @@ void decodeProduct(benchmark::State &state)
         product.scales += size_t(next) * matrixTiles * llm::tileRows * matrix.groups();
         product.biases += size_t(next) * matrixTiles * llm::tileRows * matrix.groups();
         next = (next + 1) % matrices;
-        pool.parallelFor(chunks, [&](int chunk) {
-            const int begin = chunk * chunkTiles;
-            kernel.multiply(product, begin, std::min(matrixTiles, begin + chunkTiles), x, out.data(), 0);
+        pool.parallelFor(plan.tasks(), [&](int index) {
+            const llm::ProductPlan::Task task = plan.task(index);
+            kernel.multiply(product, task.tileBegin, task.tileEnd, x, out.data(), 0);
         });
     }
     const double productBytes = double(weightBytes + 4 * scaleCount) / tiles * matrixTiles;

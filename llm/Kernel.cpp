@@ -1,4 +1,4 @@
-#include "llm/MatMulKernel.h"
+#include "llm/Kernel.h"
 
 #include <cstring>
 
@@ -10,16 +10,16 @@
 namespace llm {
 
 #if defined(__x86_64__)
-const MatMulKernel &avx2Kernel();
-const MatMulKernel &avx512VnniKernel();
+const Kernel &avx2Kernel();
+const Kernel &avx512VnniKernel();
 #endif
 #if defined(__aarch64__)
-const MatMulKernel &neonDotKernel();
+const Kernel &neonDotKernel();
 #endif
 
-std::vector<const MatMulKernel *> supportedKernels()
+std::vector<const Kernel *> supportedKernels()
 {
-    std::vector<const MatMulKernel *> kernels;
+    std::vector<const Kernel *> kernels;
 #if defined(__x86_64__)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -36,11 +36,11 @@ std::vector<const MatMulKernel *> supportedKernels()
     return kernels;
 }
 
-const MatMulKernel &bestKernel() { return *supportedKernels().front(); }
+const Kernel &bestKernel() { return *supportedKernels().front(); }
 
-const MatMulKernel *kernelNamed(const char *name)
+const Kernel *kernelNamed(const char *name)
 {
-    for (const MatMulKernel *kernel : supportedKernels())
+    for (const Kernel *kernel : supportedKernels())
         if (std::strcmp(kernel->name, name) == 0)
             return kernel;
     return nullptr;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,11 +20,6 @@ constexpr int tileRows = 16;
 // How far ahead of its loads a kernel asks for weights. The hardware
 // prefetcher alone left decode a tenth slower than this.
 constexpr int weightPrefetchBytes = 4096;
-
-// Tiles per task when products of `tiles` tiles in all are split over
-// `threads` threads: about eight tasks a thread, so that the others take over
-// the work of a thread that falls behind.
-inline int tilesPerTask(int tiles, int threads) { return std::max(1, tiles / (threads * 8)); }
 
 enum class ScaleFormat : uint8_t { bf16, f16 };
 
@@ -63,16 +57,25 @@ struct ActivationView {
 // so every kernel produces the same bits as the scalar one.
 using MatMulFunction = void (*)(const MatrixView &matrix, int tileBegin, int tileEnd, const ActivationView &x,
                                 float *out, size_t outStride);
+// Attention's inner loops. dot sums in 16 partial sums, lane k taking
+// elements k, k + 16, …, then the lanes in order and the tail; addScaled is
+// to[i] += weight * from[i], unfused. So every kernel rounds as the scalar one.
+using DotFunction = float (*)(const float *a, const float *b, int size);
+using AddScaledFunction = void (*)(float *to, float weight, const float *from, int size);
 
-struct MatMulKernel {
+// Every routine that has code for a particular instruction set, chosen
+// together once at load.
+struct Kernel {
     const char *name;
     MatMulFunction multiply;
+    DotFunction dot;
+    AddScaledFunction addScaled;
 };
 
-const MatMulKernel &scalarKernel();
+const Kernel &scalarKernel();
 // The kernels this CPU can run, fastest first; the scalar one is always last.
-std::vector<const MatMulKernel *> supportedKernels();
-const MatMulKernel &bestKernel();
-const MatMulKernel *kernelNamed(const char *name); // null when not supported here
+std::vector<const Kernel *> supportedKernels();
+const Kernel &bestKernel();
+const Kernel *kernelNamed(const char *name); // null when not supported here
 
 } // namespace llm

@@ -1,12 +1,15 @@
-#include "llm/MatMulKernel.h"
+#include "llm/Kernel.h"
 
 #include "llm/HalfFloat.h"
+#include "llm/kernels/AttentionLoops.h"
 
 #include <cmath>
 
 namespace llm {
 
 namespace {
+
+struct Generic {};
 
 float scaleValue(ScaleFormat format, uint16_t value)
 {
@@ -65,9 +68,9 @@ void multiplyScalar(const MatrixView &m, int tileBegin, int tileEnd, const Activ
 
 } // namespace
 
-const MatMulKernel &scalarKernel()
+const Kernel &scalarKernel()
 {
-    static const MatMulKernel kernel{"scalar", multiplyScalar};
+    static const Kernel kernel{"scalar", multiplyScalar, attentionDot<Generic>, attentionAddScaled<Generic>};
     return kernel;
 }
 

@@ -1,8 +1,11 @@
-// Every fast kernel this CPU runs gives the scalar kernel's bits.
-#include "llm/MatMulKernel.h"
+// Every fast kernel this CPU runs gives the scalar kernel's bits, in its matrix
+// product and in attention's loops.
+#include "llm/Kernel.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -70,7 +73,7 @@ struct RandomActivations {
     }
 };
 
-std::vector<float> multiply(const llm::MatMulKernel &kernel, const RandomMatrix &matrix,
+std::vector<float> multiply(const llm::Kernel &kernel, const RandomMatrix &matrix,
                             const RandomActivations &activations, int tileBegin, int tileEnd)
 {
     const size_t stride = size_t(matrix.view.tiles) * llm::tileRows;
@@ -79,7 +82,7 @@ std::vector<float> multiply(const llm::MatMulKernel &kernel, const RandomMatrix 
     return out;
 }
 
-TEST(MatMulKernelTest, FastKernelsGiveTheScalarKernelsBits)
+TEST(KernelTest, FastProductsGiveTheScalarKernelsBits)
 {
     const auto kernels = llm::supportedKernels();
     ASSERT_EQ(kernels.back(), &llm::scalarKernel());
@@ -104,14 +107,14 @@ TEST(MatMulKernelTest, FastKernelsGiveTheScalarKernelsBits)
         const RandomMatrix matrix(shape.rows, shape.cols, shape.bits, shape.groupSize, shape.format, random);
         const RandomActivations activations(shape.tokens, shape.cols, shape.groupSize, random);
         const auto expected = multiply(llm::scalarKernel(), matrix, activations, 0, matrix.view.tiles);
-        for (const llm::MatMulKernel *kernel : kernels) {
+        for (const llm::Kernel *kernel : kernels) {
             SCOPED_TRACE(kernel->name);
             EXPECT_EQ(multiply(*kernel, matrix, activations, 0, matrix.view.tiles), expected);
         }
     }
 }
 
-TEST(MatMulKernelTest, TileRangesOfTheLargestMatrixMatchTheScalarKernel)
+TEST(KernelTest, TileRangesOfTheLargestMatrixMatchTheScalarKernel)
 {
     // The output layer of the real model: 151936 x 2560. Far tiles catch
     // offsets that overflow; the scalar kernel only covers a few of them.
@@ -121,13 +124,45 @@ TEST(MatMulKernelTest, TileRangesOfTheLargestMatrixMatchTheScalarKernel)
     const int last = matrix.view.tiles;
     for (const auto &[begin, end] : {std::pair{0, 2}, std::pair{last / 2, last / 2 + 1}, std::pair{last - 3, last}}) {
         const auto expected = multiply(llm::scalarKernel(), matrix, activations, begin, end);
-        for (const llm::MatMulKernel *kernel : llm::supportedKernels()) {
+        for (const llm::Kernel *kernel : llm::supportedKernels()) {
             SCOPED_TRACE(std::string(kernel->name) + " tiles " + std::to_string(begin));
             const auto out = multiply(*kernel, matrix, activations, begin, end);
             EXPECT_EQ(out, expected);
             if (end < last) { // rows past the range stay untouched
                 EXPECT_EQ(out[size_t(end) * llm::tileRows], -1.0f);
             }
+        }
+    }
+}
+
+TEST(KernelTest, FastAttentionLoopsGiveTheScalarKernelsBits)
+{
+    // Sizes below, at and around whole vectors, and head sizes of real models;
+    // magnitudes far apart, so that any other order of the sums rounds
+    // differently.
+    std::mt19937_64 random(13);
+    std::uniform_real_distribution<float> mantissa(-1, 1);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    auto values = [&](int size) {
+        std::vector<float> out(size);
+        for (float &value : out)
+            value = std::ldexp(mantissa(random), exponent(random));
+        return out;
+    };
+    for (const int size : {1, 7, 15, 16, 17, 31, 64, 100, 128, 256, 259}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const auto a = values(size), b = values(size), start = values(size);
+        const float weight = mantissa(random);
+        auto expectedSum = start;
+        llm::scalarKernel().addScaled(expectedSum.data(), weight, b.data(), size);
+        const float expectedDot = llm::scalarKernel().dot(a.data(), b.data(), size);
+        for (const llm::Kernel *kernel : llm::supportedKernels()) {
+            SCOPED_TRACE(kernel->name);
+            EXPECT_EQ(std::bit_cast<uint32_t>(kernel->dot(a.data(), b.data(), size)),
+                      std::bit_cast<uint32_t>(expectedDot));
+            auto sum = start;
+            kernel->addScaled(sum.data(), weight, b.data(), size);
+            EXPECT_EQ(sum, expectedSum);
         }
     }
 }

@@ -1,0 +1,87 @@
+#include "llm/TaskPlan.h"
+
+namespace llm {
+
+ProductPlan::ProductPlan(std::span<const int> productTiles, int threads)
+{
+    int totalTiles = 0;
+    for (int tiles : productTiles)
+        totalTiles += tiles;
+    tilesPerTask_ = tilesPerTask(totalTiles, threads);
+    for (int tiles : productTiles) {
+        tiles_[products_] = tiles;
+        firstTask_[products_ + 1] = firstTask_[products_] + (tiles + tilesPerTask_ - 1) / tilesPerTask_;
+        ++products_;
+    }
+}
+
+ProductPlan::Task ProductPlan::task(int index) const
+{
+    int product = 0;
+    while (index >= firstTask_[product + 1])
+        ++product;
+    const int begin = (index - firstTask_[product]) * tilesPerTask_;
+    return {product, begin, std::min(tiles_[product], begin + tilesPerTask_)};
+}
+
+SpanPlan::SpanPlan(int tokens, int width, int groupSize)
+    : tokens_(tokens), width_(width), spanWidth_(std::max(1, spanColumns / groupSize) * groupSize),
+      spansPerToken_((width + spanWidth_ - 1) / spanWidth_)
+{
+}
+
+SpanPlan::Task SpanPlan::task(int index) const
+{
+    const int begin = index % spansPerToken_ * spanWidth_;
+    return {index / spansPerToken_, begin, std::min(width_, begin + spanWidth_)};
+}
+
+AttentionPlan::AttentionPlan(int queryHeads, int keyValueHeads, int threads)
+    : queryHeads_(queryHeads), keyValueHeads_(keyValueHeads), threads_(threads),
+      headsPerKeyValue_(queryHeads / keyValueHeads),
+      runsPerKeyValue_((headsPerKeyValue_ + maxSharedHeads - 1) / maxSharedHeads),
+      splitsDone_(std::make_unique<std::atomic<int>[]>(size_t(2 * threads)))
+{
+}
+
+void AttentionPlan::plan(int position, int tokens)
+{
+    // Splits only while tokens * runs * splits stays within twice the threads
+    // (so the split states and counters have room), and never finer than the
+    // first token's blocks of positions.
+    position_ = position;
+    runs_ = tokens * keyValueHeads_ * runsPerKeyValue_;
+    const int firstTokenBlocks = position / positionsPerBlock + 1;
+    splits_ = std::clamp(2 * threads_ / runs_, 1, std::min(maxSplits, firstTokenBlocks));
+    if (splits_ > 1)
+        for (int run = 0; run < runs_; ++run)
+            splitsDone_[run].store(0, std::memory_order_relaxed);
+}
+
+AttentionPlan::Task AttentionPlan::task(int index) const
+{
+    Task task;
+    task.split = index % splits_;
+    task.splits = splits_;
+    task.run = index / splits_;
+    const int runsPerToken = keyValueHeads_ * runsPerKeyValue_;
+    const int tokenRun = task.run % runsPerToken;
+    task.token = task.run / runsPerToken;
+    task.keyValueHead = tokenRun / runsPerKeyValue_;
+    const int offset = tokenRun % runsPerKeyValue_ * maxSharedHeads;
+    task.firstHead = task.keyValueHead * headsPerKeyValue_ + offset;
+    task.heads = std::min(maxSharedHeads, headsPerKeyValue_ - offset);
+    // Causal: the token attends to itself and every position before it.
+    const int positions = position_ + task.token + 1;
+    const int blocks = (positions + positionsPerBlock - 1) / positionsPerBlock;
+    task.positionBegin = blocks * task.split / splits_ * positionsPerBlock;
+    task.positionEnd = std::min(positions, blocks * (task.split + 1) / splits_ * positionsPerBlock);
+    return task;
+}
+
+bool AttentionPlan::lastSplitDone(const Task &task)
+{
+    return task.splits > 1 && splitsDone_[task.run].fetch_add(1, std::memory_order_acq_rel) == task.splits - 1;
+}
+
+} // namespace llm

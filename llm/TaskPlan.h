@@ -1,0 +1,91 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <span>
+
+namespace llm {
+
+// How a forward step's work is cut into thread-pool tasks. The model's
+// arithmetic asks a plan which task is which and never splits work itself.
+
+// Tiles per task when products of `tiles` tiles in all are split over
+// `threads` threads: about eight tasks a thread, so that the others take over
+// the work of a thread that falls behind.
+inline int tilesPerTask(int tiles, int threads) { return std::max(1, tiles / (threads * 8)); }
+
+// Matrix products that read the same activations, run as one round of tasks
+// over all threads: each task is a range of tiles of one product.
+class ProductPlan {
+public:
+    static constexpr int maxProducts = 4;
+    struct Task {
+        int product, tileBegin, tileEnd;
+    };
+
+    // At most maxProducts products.
+    ProductPlan(std::span<const int> productTiles, int threads);
+    int tasks() const { return firstTask_[products_]; }
+    Task task(int index) const;
+
+private:
+    int products_ = 0;
+    int tiles_[maxProducts] = {};
+    int tilesPerTask_ = 1;
+    int firstTask_[maxProducts + 1] = {};
+};
+
+// Element-wise work on `width` columns of each token, in spans of whole
+// quantization groups: a single token's work is split too, or all other
+// threads would wait for it.
+class SpanPlan {
+public:
+    static constexpr int spanColumns = 1024; // about; rounded to whole groups
+    struct Task {
+        int token, begin, end;
+    };
+
+    SpanPlan(int tokens, int width, int groupSize);
+    int tasks() const { return tokens_ * spansPerToken_; }
+    Task task(int index) const;
+
+private:
+    int tokens_, width_, spanWidth_, spansPerToken_;
+};
+
+// Attention of one step: a task per token, run of query heads that share a
+// key/value head and split of the positions. A single token's few runs are
+// split so that all threads have work; the last split of a run to finish
+// merges the splits' softmax states.
+class AttentionPlan {
+public:
+    static constexpr int positionsPerBlock = 64; // positions scored at once in the online softmax
+    static constexpr int maxSharedHeads = 8;     // query heads attended in one pass over their keys and values
+    static constexpr int maxSplits = 8;          // parts of one head's positions attended on different threads
+    struct Task {
+        int token, keyValueHead, firstHead, heads;
+        int split, splits;
+        int positionBegin, positionEnd; // whole blocks of the causal range, except at its end
+        int run;                        // index of the token's run of heads among all of the step's
+    };
+
+    AttentionPlan(int queryHeads, int keyValueHeads, int threads);
+    // Plans a step of `tokens` tokens after `position` cached ones.
+    void plan(int position, int tokens);
+    int tasks() const { return runs_ * splits_; }
+    Task task(int index) const;
+    // Called once by every task when its part is done; true for exactly one
+    // split of each run, the last to finish, which then merges the run.
+    bool lastSplitDone(const Task &task);
+    // Softmax states of split heads, (token, head, split), that a step can need.
+    int maxSplitStates() const { return 2 * threads_ * queryHeads_; }
+
+private:
+    int queryHeads_, keyValueHeads_, threads_;
+    int headsPerKeyValue_, runsPerKeyValue_;
+    int position_ = 0, runs_ = 0, splits_ = 1;
+    std::unique_ptr<std::atomic<int>[]> splitsDone_; // per run
+};
+
+} // namespace llm
