@@ -46,10 +46,6 @@ Qwen3Transformer::Qwen3Transformer(const ModelConfig &config, const Qwen3Weights
     logits_.resize(wholeTiles(config.vocabSize));
     cosines_.resize(tokens * half);
     sines_.resize(tokens * half);
-    const size_t splitStates = size_t(attentionPlan_.maxSplitStates());
-    splitMax_.resize(splitStates);
-    splitSum_.resize(splitStates);
-    splitAccumulated_.resize(splitStates * config.headDim);
 }
 
 void Qwen3Transformer::reserve(int positions)
@@ -69,6 +65,10 @@ void Qwen3Transformer::reserve(int positions)
             *cache = std::move(grown);
         }
     capacity_ = positions;
+    const size_t states = size_t(attentionPlan_.maxSplitTokens()) * config_.attentionHeads * segmentStride();
+    segmentMax_.resize(states);
+    segmentSum_.resize(states);
+    segmentAccumulated_.resize(states * config_.headDim);
 }
 
 void Qwen3Transformer::releaseCache()
@@ -191,7 +191,7 @@ void Qwen3Transformer::attend(int layer, int tokens)
         const AttentionPlan::Task task = attentionPlan_.task(index);
         attendHeads(layer, task);
         if (attentionPlan_.lastSplitDone(task))
-            mergeSplits(task);
+            foldKeptSegments(task);
     });
 }
 
@@ -205,82 +205,104 @@ void Qwen3Transformer::attendHeads(int layer, const AttentionPlan::Task &task)
     const float *values = cached(valueCache_[layer], task.keyValueHead, 0);
     const float scale = 1.0f / std::sqrt(float(headDim));
 
-    // Online softmax over blocks of positions. Each head's sums run in the
-    // same order as if it were alone; sharing the pass only means each key
-    // and value is fetched once for all heads.
+    // Online softmax over the blocks of each segment. Each head's sums run in
+    // the same order as if it were alone; sharing the pass only means each
+    // key and value is fetched once for all heads.
     const float *queries[maxHeads];
     float accumulated[maxHeads][maxHeadDim]; // only [heads][headDim] is used
     float scores[maxHeads][blockSize];
     float weights[maxHeads][blockSize];
-    float runningMax[maxHeads], runningSum[maxHeads] = {};
+    float runningMax[maxHeads], runningSum[maxHeads];
+    SoftmaxState folded[maxHeads];
+    float foldedValues[maxHeads][maxHeadDim];
     for (int h = 0; h < heads; ++h) {
         queries[h] = query_.data() + task.token * queryStride_ + (task.firstHead + h) * headDim;
-        std::fill_n(accumulated[h], headDim, 0.0f);
-        runningMax[h] = -std::numeric_limits<float>::infinity();
+        folded[h] = {-std::numeric_limits<float>::infinity(), 0, foldedValues[h]};
+        std::fill_n(foldedValues[h], headDim, 0.0f);
     }
-    for (int start = task.positionBegin; start < task.positionEnd; start += blockSize) {
-        const int count = std::min(blockSize, task.positionEnd - start);
-        for (int i = 0; i < count; ++i) {
-            const float *key = keys + size_t(start + i) * headDim;
-            for (int h = 0; h < heads; ++h)
-                scores[h][i] = kernel_.dot(queries[h], key, headDim) * scale;
+    for (int segment = task.segmentBegin; segment < task.segmentEnd; ++segment) {
+        for (int h = 0; h < heads; ++h) {
+            std::fill_n(accumulated[h], headDim, 0.0f);
+            runningMax[h] = -std::numeric_limits<float>::infinity();
+            runningSum[h] = 0;
+        }
+        const int segmentEnd = std::min(task.positions, (segment + 1) * AttentionPlan::segmentPositions);
+        for (int start = segment * AttentionPlan::segmentPositions; start < segmentEnd; start += blockSize) {
+            const int count = std::min(blockSize, segmentEnd - start);
+            for (int i = 0; i < count; ++i) {
+                const float *key = keys + size_t(start + i) * headDim;
+                for (int h = 0; h < heads; ++h)
+                    scores[h][i] = kernel_.dot(queries[h], key, headDim) * scale;
+            }
+            for (int h = 0; h < heads; ++h) {
+                float blockMax = -std::numeric_limits<float>::infinity();
+                for (int i = 0; i < count; ++i)
+                    blockMax = std::max(blockMax, scores[h][i]);
+                const float newMax = std::max(runningMax[h], blockMax);
+                const float correction = std::exp(runningMax[h] - newMax);
+                runningSum[h] *= correction;
+                for (int d = 0; d < headDim; ++d)
+                    accumulated[h][d] *= correction;
+                for (int i = 0; i < count; ++i) {
+                    weights[h][i] = std::exp(scores[h][i] - newMax);
+                    runningSum[h] += weights[h][i];
+                }
+                runningMax[h] = newMax;
+            }
+            for (int i = 0; i < count; ++i) {
+                const float *value = values + size_t(start + i) * headDim;
+                for (int h = 0; h < heads; ++h)
+                    kernel_.addScaled(accumulated[h], weights[h][i], value, headDim);
+            }
         }
         for (int h = 0; h < heads; ++h) {
-            float blockMax = -std::numeric_limits<float>::infinity();
-            for (int i = 0; i < count; ++i)
-                blockMax = std::max(blockMax, scores[h][i]);
-            const float newMax = std::max(runningMax[h], blockMax);
-            const float correction = std::exp(runningMax[h] - newMax);
-            runningSum[h] *= correction;
-            for (int d = 0; d < headDim; ++d)
-                accumulated[h][d] *= correction;
-            for (int i = 0; i < count; ++i) {
-                weights[h][i] = std::exp(scores[h][i] - newMax);
-                runningSum[h] += weights[h][i];
+            if (task.splits == 1) {
+                fold(folded[h], {runningMax[h], runningSum[h], accumulated[h]});
+            } else {
+                const size_t at = segmentState(task.token, task.firstHead + h, segment);
+                segmentMax_[at] = runningMax[h];
+                segmentSum_[at] = runningSum[h];
+                std::copy_n(accumulated[h], headDim, segmentAccumulated_.data() + at * headDim);
             }
-            runningMax[h] = newMax;
-        }
-        for (int i = 0; i < count; ++i) {
-            const float *value = values + size_t(start + i) * headDim;
-            for (int h = 0; h < heads; ++h)
-                kernel_.addScaled(accumulated[h], weights[h][i], value, headDim);
         }
     }
-    for (int h = 0; h < heads; ++h) {
-        if (task.splits == 1) {
-            float *out = attention_.data() + task.token * queryStride_ + (task.firstHead + h) * headDim;
-            for (int d = 0; d < headDim; ++d)
-                out[d] = accumulated[h][d] / runningSum[h];
-        } else {
-            const size_t at = (size_t(task.token) * config_.attentionHeads + task.firstHead + h) * task.splits + task.split;
-            splitMax_[at] = runningMax[h];
-            splitSum_[at] = runningSum[h];
-            std::copy_n(accumulated[h], headDim, splitAccumulated_.data() + at * headDim);
+    if (task.splits == 1)
+        for (int h = 0; h < heads; ++h)
+            normalize(folded[h], task.token, task.firstHead + h);
+}
+
+void Qwen3Transformer::foldKeptSegments(const AttentionPlan::Task &task)
+{
+    float foldedValues[maxHeadDim];
+    for (int head = task.firstHead; head < task.firstHead + task.heads; ++head) {
+        SoftmaxState folded{-std::numeric_limits<float>::infinity(), 0, foldedValues};
+        std::fill_n(foldedValues, config_.headDim, 0.0f);
+        for (int segment = 0; segment < AttentionPlan::segments(task.positions); ++segment) {
+            const size_t at = segmentState(task.token, head, segment);
+            fold(folded, {segmentMax_[at], segmentSum_[at], segmentAccumulated_.data() + at * config_.headDim});
         }
+        normalize(folded, task.token, head);
     }
 }
 
-void Qwen3Transformer::mergeSplits(const AttentionPlan::Task &task)
+void Qwen3Transformer::fold(SoftmaxState &into, const SoftmaxState &segment) const
 {
-    // At least one split saw positions, so the largest maximum is finite and
-    // splits without positions weigh exp(-inf) = 0.
-    const int headDim = config_.headDim;
-    for (int head = task.firstHead; head < task.firstHead + task.heads; ++head) {
-        const size_t first = (size_t(task.token) * config_.attentionHeads + head) * task.splits;
-        float largest = -std::numeric_limits<float>::infinity();
-        for (int s = 0; s < task.splits; ++s)
-            largest = std::max(largest, splitMax_[first + s]);
-        float *out = attention_.data() + task.token * queryStride_ + head * headDim;
-        std::fill_n(out, headDim, 0.0f);
-        float sum = 0;
-        for (int s = 0; s < task.splits; ++s) {
-            const float weight = std::exp(splitMax_[first + s] - largest);
-            sum += weight * splitSum_[first + s];
-            kernel_.addScaled(out, weight, splitAccumulated_.data() + (first + s) * headDim, headDim);
-        }
-        for (int d = 0; d < headDim; ++d)
-            out[d] /= sum;
-    }
+    // Into an empty state (maximum -inf) the segment comes unchanged: its
+    // weight is exp(0) = 1 and the empty one's exp(-inf) = 0.
+    const float largest = std::max(into.max, segment.max);
+    const float keep = std::exp(into.max - largest), add = std::exp(segment.max - largest);
+    into.sum = into.sum * keep + segment.sum * add;
+    for (int d = 0; d < config_.headDim; ++d)
+        into.values[d] *= keep;
+    kernel_.addScaled(into.values, add, segment.values, config_.headDim);
+    into.max = largest;
+}
+
+void Qwen3Transformer::normalize(const SoftmaxState &state, int token, int head)
+{
+    float *out = attention_.data() + token * queryStride_ + head * config_.headDim;
+    for (int d = 0; d < config_.headDim; ++d)
+        out[d] = state.values[d] / state.sum;
 }
 
 void Qwen3Transformer::rmsNorm(const float *in, const std::vector<float> &weight, float *out, int size) const

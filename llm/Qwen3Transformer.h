@@ -51,7 +51,15 @@ private:
     void prepareHead(int layer, int token, int keyValueHead);
     void attend(int layer, int tokens);
     void attendHeads(int layer, const AttentionPlan::Task &task);
-    void mergeSplits(const AttentionPlan::Task &task);
+    void foldKeptSegments(const AttentionPlan::Task &task);
+    // Softmax state of positions: their largest score, the sum of the
+    // weights relative to it and the weighted sum of their values.
+    struct SoftmaxState {
+        float max, sum;
+        float *values;
+    };
+    void fold(SoftmaxState &into, const SoftmaxState &segment) const;
+    void normalize(const SoftmaxState &state, int token, int head);
 
     void rmsNorm(const float *in, const std::vector<float> &weight, float *out, int size) const;
     void rotate(float *head, int token) const;
@@ -94,9 +102,13 @@ private:
 
     std::vector<float> hidden_, normed_, query_, key_, value_, attention_, projected_, gate_, up_, logits_;
     std::vector<float> cosines_, sines_; // [token][head_dim / 2] of this step
-    // Softmax state of each split of a head: maximum, sum of weights and the
-    // weighted sum of values, [token][head][split].
-    std::vector<float> splitMax_, splitSum_, splitAccumulated_;
+    // Softmax states of the segments of split runs, [token][head][segment].
+    std::vector<float> segmentMax_, segmentSum_, segmentAccumulated_;
+    size_t segmentStride() const { return size_t(AttentionPlan::segments(capacity_)); }
+    size_t segmentState(int token, int head, int segment) const
+    {
+        return (size_t(token) * config_.attentionHeads + head) * segmentStride() + segment;
+    }
     AttentionPlan attentionPlan_;
     QuantizedActivations activations_;
 };

@@ -47,12 +47,11 @@ AttentionPlan::AttentionPlan(int queryHeads, int keyValueHeads, int threads)
 void AttentionPlan::plan(int position, int tokens)
 {
     // Splits only while tokens * runs * splits stays within twice the threads
-    // (so the split states and counters have room), and never finer than the
-    // first token's blocks of positions.
+    // (so the segment states and counters have room), and never finer than
+    // the first token's segments.
     position_ = position;
     runs_ = tokens * keyValueHeads_ * runsPerKeyValue_;
-    const int firstTokenBlocks = position / positionsPerBlock + 1;
-    splits_ = std::clamp(2 * threads_ / runs_, 1, std::min(maxSplits, firstTokenBlocks));
+    splits_ = std::clamp(2 * threads_ / runs_, 1, std::min(maxSplits, segments(position + 1)));
     if (splits_ > 1)
         for (int run = 0; run < runs_; ++run)
             splitsDone_[run].store(0, std::memory_order_relaxed);
@@ -71,11 +70,10 @@ AttentionPlan::Task AttentionPlan::task(int index) const
     const int offset = tokenRun % runsPerKeyValue_ * maxSharedHeads;
     task.firstHead = task.keyValueHead * headsPerKeyValue_ + offset;
     task.heads = std::min(maxSharedHeads, headsPerKeyValue_ - offset);
-    // Causal: the token attends to itself and every position before it.
-    const int positions = position_ + task.token + 1;
-    const int blocks = (positions + positionsPerBlock - 1) / positionsPerBlock;
-    task.positionBegin = blocks * task.split / splits_ * positionsPerBlock;
-    task.positionEnd = std::min(positions, blocks * (task.split + 1) / splits_ * positionsPerBlock);
+    task.positions = position_ + task.token + 1;
+    const int tokenSegments = segments(task.positions);
+    task.segmentBegin = tokenSegments * task.split / splits_;
+    task.segmentEnd = tokenSegments * (task.split + 1) / splits_;
     return task;
 }
 

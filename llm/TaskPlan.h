@@ -55,18 +55,24 @@ private:
 };
 
 // Attention of one step: a task per token, run of query heads that share a
-// key/value head and split of the positions. A single token's few runs are
-// split so that all threads have work; the last split of a run to finish
-// merges the splits' softmax states.
+// key/value head and split of the positions. The positions of a token fall
+// into segments of a fixed size; a segment's softmax state is the same
+// whichever task makes it, and the states are folded in position order, so
+// the result does not depend on how the work was split (a token gives the
+// same bits in a prefill and in a decode step, on any number of threads).
+// A single token's few runs are split so that all threads have work; the
+// last split of a run to finish folds the run's segments.
 class AttentionPlan {
 public:
-    static constexpr int positionsPerBlock = 64; // positions scored at once in the online softmax
-    static constexpr int maxSharedHeads = 8;     // query heads attended in one pass over their keys and values
-    static constexpr int maxSplits = 8;          // parts of one head's positions attended on different threads
+    static constexpr int positionsPerBlock = 64;   // positions scored at once in the online softmax
+    static constexpr int segmentPositions = 512;   // positions of a softmax state that is folded with others
+    static constexpr int maxSharedHeads = 8;       // query heads attended in one pass over their keys and values
+    static constexpr int maxSplits = 8;            // parts of one head's segments attended on different threads
     struct Task {
         int token, keyValueHead, firstHead, heads;
+        int positions;                  // causal: the token itself and every position before it
+        int segmentBegin, segmentEnd;   // of this task
         int split, splits;
-        int positionBegin, positionEnd; // whole blocks of the causal range, except at its end
         int run;                        // index of the token's run of heads among all of the step's
     };
 
@@ -76,10 +82,11 @@ public:
     int tasks() const { return runs_ * splits_; }
     Task task(int index) const;
     // Called once by every task when its part is done; true for exactly one
-    // split of each run, the last to finish, which then merges the run.
+    // split of each split run, the last to finish, which then folds the run.
     bool lastSplitDone(const Task &task);
-    // Softmax states of split heads, (token, head, split), that a step can need.
-    int maxSplitStates() const { return 2 * threads_ * queryHeads_; }
+    // Tokens of a step whose segments' states are kept for a split run.
+    int maxSplitTokens() const { return std::max(1, threads_ / (keyValueHeads_ * runsPerKeyValue_)); }
+    static int segments(int positions) { return (positions + segmentPositions - 1) / segmentPositions; }
 
 private:
     int queryHeads_, keyValueHeads_, threads_;

@@ -4,6 +4,7 @@
 #include "llm/Log.h"
 #include "llm/Qwen3Transformer.h"
 #include "llm/SafeTensors.h"
+#include "llm/TaskPlan.h"
 #include "llm/ThreadPool.h"
 #include "llm/TokenGenerator.h"
 
@@ -65,6 +66,26 @@ TEST_F(TokenGeneratorTest, GreedyContinuationOfAPromptLongerThanOneStep)
     llm::Qwen3Transformer whole(config, weights, pool, llm::bestKernel(), 1024);
     const auto expected = whole.step(prompt());
     EXPECT_EQ(generator->logits(prompt()), std::vector<float>(expected.begin(), expected.end()));
+}
+
+TEST_F(TokenGeneratorTest, TokensGiveTheSameBitsInAnyStepsOnAnyThreads)
+{
+    // The prompt passes a segment of attention, so single tokens on four
+    // threads have their positions split and folded, while one step on one
+    // thread folds them in a single task.
+    const auto config = llm::ModelConfig::fromFile(directory->path() / "config.json");
+    ASSERT_GT(prompt().size(), size_t(llm::AttentionPlan::segmentPositions));
+    llm::ThreadPool one(1), four(4);
+    const auto weights = llm::Qwen3Weights::load(config, llm::SafeTensors::openDirectory(directory->path()), one);
+    llm::Qwen3Transformer whole(config, weights, one, llm::bestKernel(), 1024);
+    const auto wholeLogits = whole.step(prompt());
+    const std::vector<float> expected(wholeLogits.begin(), wholeLogits.end());
+
+    llm::Qwen3Transformer single(config, weights, four, llm::bestKernel(), 1);
+    std::span<const float> logits;
+    for (const int32_t token : prompt())
+        logits = single.step(std::span(&token, 1));
+    EXPECT_EQ(std::vector<float>(logits.begin(), logits.end()), expected);
 }
 
 TEST_F(TokenGeneratorTest, StopsAtAStopIdOrWhenAskedBeforeAToken)
