@@ -22,7 +22,12 @@ LanguageModel::StopReason stopReasonOf(llm::StopReason reason)
 
 std::shared_ptr<LanguageModel> LlmLanguageModel::load(const std::filesystem::path &directory)
 {
-    llm::LoadOptions options;
+    return loadWithOptions(directory, {});
+}
+
+std::shared_ptr<LlmLanguageModel> LlmLanguageModel::loadWithOptions(const std::filesystem::path &directory,
+                                                                    llm::LoadOptions options)
+{
     options.keptCacheBytes = keptCacheBytes;
     return std::make_shared<LlmLanguageModel>(llm::Model::load(directory, options));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LanguageModel.h"
+#include "llm/TokenGenerator.h"
 
 #include <memory>
 
@@ -14,6 +15,10 @@ public:
     // Reads weights, tokenizer and chat template from the directory; throws
     // llm::Error naming the file or field at fault.
     static std::shared_ptr<LanguageModel> load(const std::filesystem::path &directory);
+    // load() with other threads or kernel (benchmarks); the kept cache memory
+    // is always the program's own limit.
+    static std::shared_ptr<LlmLanguageModel> loadWithOptions(const std::filesystem::path &directory,
+                                                             llm::LoadOptions options);
 
     explicit LlmLanguageModel(std::unique_ptr<llm::Model> model);
     ~LlmLanguageModel() override;
@@ -21,6 +26,8 @@ public:
     CompletionRecord generate(const std::string &system, const std::string &user, int maxTokens,
                               const std::function<void(std::string_view)> &onText,
                               const std::atomic<bool> &stop) override;
+
+    const llm::Model &model() const { return *m_model; }
 
 private:
     std::unique_ptr<llm::Model> m_model;

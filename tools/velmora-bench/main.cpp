@@ -1,7 +1,9 @@
 // velmora-bench --model DIR …: the model generation benchmark (see
-// ModelGenerationBenchmark.h). Without --model: the Google Benchmark
+// ModelGenerationBenchmark.h); --requests DIR …: the request latency benchmark
+// (RequestLatencyBenchmark.h). Otherwise: the Google Benchmark
 // micro-benchmarks the areas register here.
 #include "ModelGenerationBenchmark.h"
+#include "RequestLatencyBenchmark.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,9 +11,12 @@
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--model") == 0)
             return runModelGenerationBenchmark(argc, argv);
+        if (std::strcmp(argv[i], "--requests") == 0)
+            return runRequestLatencyBenchmark(argc, argv);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
