@@ -41,7 +41,7 @@ public:
                                     const std::function<void(int32_t)> &onToken,
                                     const std::function<void(std::string_view)> &onText,
                                     const std::atomic<bool> &stop);
-    // Logits after the last of `tokens`, from an empty cache.
+    // Logits after the last of `tokens`, as from an empty cache.
     std::vector<float> logits(std::span<const int32_t> tokens) { return generator_->logits(tokens); }
     const std::vector<int32_t> &endOfSequenceIds() const { return endOfSequenceIds_; }
 

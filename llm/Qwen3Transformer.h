@@ -6,6 +6,7 @@
 #include "llm/Qwen3Weights.h"
 #include "llm/TaskPlan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,8 +26,8 @@ public:
 
     // Makes room for `positions` cached tokens in all.
     void reserve(int positions);
-    // Forgets the cache.
-    void reset() { position_ = 0; }
+    // Forgets the cache from `position` on; the positions before it stay.
+    void rewind(int position) { position_ = std::min(position_, position); }
     // Forgets the cache and gives its memory back.
     void releaseCache();
     int capacity() const { return capacity_; }

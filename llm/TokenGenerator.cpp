@@ -68,6 +68,7 @@ std::unique_ptr<TokenGenerator> TokenGenerator::load(const std::filesystem::path
     generator->config_ = ModelConfig::fromFile(directory / "config.json");
     generator->endOfSequenceIds_ = generationConfigEndOfSequence(directory / "generation_config.json");
     generator->keptCacheBytes_ = options.keptCacheBytes;
+    generator->reusePromptPrefix_ = options.reusePromptPrefix;
     if (generator->endOfSequenceIds_.empty())
         generator->endOfSequenceIds_ = generator->config_.eosTokenIds;
 
@@ -98,16 +99,36 @@ std::unique_ptr<TokenGenerator> TokenGenerator::load(const std::filesystem::path
 
 TokenGenerator::~TokenGenerator() = default;
 
-std::span<const float> TokenGenerator::prefill(std::span<const int32_t> tokens, const std::atomic<bool> *stop)
+std::span<const float> TokenGenerator::prefill(std::span<const int32_t> tokens, int more,
+                                               const std::atomic<bool> *stop, int &reused)
 {
+    // Every token's keys and values are the same bits however the tokens
+    // were cut into steps, so a shared prefix needs no second computation.
+    size_t kept = 0;
+    if (reusePromptPrefix_) {
+        const size_t limit = std::min(cachedTokens_.size(), tokens.size() - 1);
+        while (kept < limit && cachedTokens_[kept] == tokens[kept])
+            ++kept;
+    }
+    cachedTokens_.resize(kept);
+    transformer_->rewind(int(kept));
+    transformer_->reserve(int(tokens.size()) + more);
+    reused = int(kept);
+
     std::span<const float> logits;
-    for (size_t start = 0; start < tokens.size(); start += maxStepTokens) {
+    for (size_t start = kept; start < tokens.size(); start += maxStepTokens) {
         if (stop && stop->load())
             return {};
-        logits = checkedLogits(
-            transformer_->step(tokens.subspan(start, std::min<size_t>(maxStepTokens, tokens.size() - start))));
+        logits = step(tokens.subspan(start, std::min<size_t>(maxStepTokens, tokens.size() - start)));
     }
     return logits;
+}
+
+std::span<const float> TokenGenerator::step(std::span<const int32_t> tokens)
+{
+    const std::span<const float> logits = transformer_->step(tokens);
+    cachedTokens_.insert(cachedTokens_.end(), tokens.begin(), tokens.end());
+    return checkedLogits(logits);
 }
 
 CompletionRecord TokenGenerator::generate(std::span<const int32_t> prompt, int maxTokens,
@@ -125,11 +146,10 @@ CompletionRecord TokenGenerator::generate(std::span<const int32_t> prompt, int m
     CompletionRecord record;
     record.promptTokens = int(prompt.size());
     record.stopReason = StopReason::maxTokens;
-    transformer_->reset();
-    transformer_->reserve(int(prompt.size()) + std::max(maxTokens, 0));
 
     const auto promptStart = Clock::now();
-    std::span<const float> logits = maxTokens > 0 ? prefill(prompt, &stop) : std::span<const float>();
+    std::span<const float> logits =
+        maxTokens > 0 ? prefill(prompt, maxTokens, &stop, record.reusedPromptTokens) : std::span<const float>();
     record.promptSeconds = secondsSince(promptStart);
     if (maxTokens > 0 && logits.empty())
         record.stopReason = StopReason::cancelled;
@@ -149,7 +169,7 @@ CompletionRecord TokenGenerator::generate(std::span<const int32_t> prompt, int m
         onToken(next);
         if (record.generatedTokens >= maxTokens)
             break;
-        logits = checkedLogits(transformer_->step(std::span(&next, 1)));
+        logits = step(std::span(&next, 1));
     }
     record.generationSeconds = secondsSince(generationStart);
     releaseCacheAboveLimit();
@@ -160,9 +180,8 @@ std::vector<float> TokenGenerator::logits(std::span<const int32_t> tokens)
 {
     if (tokens.empty())
         throw Error("logits need at least one token");
-    transformer_->reset();
-    transformer_->reserve(int(tokens.size()));
-    const auto values = prefill(tokens, nullptr);
+    int reused = 0;
+    const auto values = prefill(tokens, 0, nullptr, reused);
     std::vector<float> result(values.begin(), values.end());
     releaseCacheAboveLimit();
     return result;
@@ -194,8 +213,10 @@ size_t TokenGenerator::keyValueCacheBytes() const
 
 void TokenGenerator::releaseCacheAboveLimit()
 {
-    if (keyValueCacheBytes() > keptCacheBytes_)
+    if (keyValueCacheBytes() > keptCacheBytes_) {
         transformer_->releaseCache();
+        cachedTokens_.clear();
+    }
 }
 
 int TokenGenerator::threads() const { return pool_->size(); }

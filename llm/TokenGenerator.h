@@ -21,12 +21,17 @@ struct LoadOptions {
     // released when a generation ends, so one long answer does not hold
     // gigabytes for the rest of the process.
     size_t keptCacheBytes = std::numeric_limits<size_t>::max();
+    // A generation starts from the cached keys and values of the longest
+    // prefix its prompt shares with the tokens cached last (requests of one
+    // kind share their chat template and instructions). Off only to compare.
+    bool reusePromptPrefix = true;
 };
 
 enum class StopReason { endOfSequence, maxTokens, cancelled };
 
 struct CompletionRecord {
     int promptTokens = 0;
+    int reusedPromptTokens = 0; // of promptTokens, taken from the cache instead of computed
     int generatedTokens = 0;    // including an end-of-sequence token that ended generation
     double promptSeconds = 0;   // prefill, up to the first generated token
     double generationSeconds = 0; // the remaining tokens
@@ -47,14 +52,15 @@ public:
                                                 const LoadOptions &options = {});
     ~TokenGenerator();
 
-    // Greedy continuation of `prompt` from an empty cache: prefill in steps of
-    // at most maxStepTokens, then one token at a time until one of `stopIds`
-    // or `maxTokens` tokens. onToken sees every generated id except a stop id;
-    // `stop` is checked before every step.
+    // Greedy continuation of `prompt`: prefill in steps of at most
+    // maxStepTokens, then one token at a time until one of `stopIds` or
+    // `maxTokens` tokens. onToken sees every generated id except a stop id;
+    // `stop` is checked before every step. The answer is the same bits as
+    // from an empty cache, whatever the cache held before.
     CompletionRecord generate(std::span<const int32_t> prompt, int maxTokens, std::span<const int32_t> stopIds,
                               const std::function<void(int32_t)> &onToken, const std::atomic<bool> &stop);
 
-    // Logits after the last of `tokens`, from an empty cache.
+    // Logits after the last of `tokens`, as from an empty cache.
     std::vector<float> logits(std::span<const int32_t> tokens);
 
     const ModelConfig &config() const { return config_; }
@@ -71,12 +77,20 @@ public:
 
 private:
     TokenGenerator() = default;
-    std::span<const float> prefill(std::span<const int32_t> tokens, const std::atomic<bool> *stop);
+    // Keeps the cached prefix `tokens` starts with (short of the last token,
+    // whose logits are needed), makes room for `more` tokens after `tokens`
+    // and prefills the rest; returns the logits of the last token, or none
+    // when stopped. `reused` is how many tokens came from the cache.
+    std::span<const float> prefill(std::span<const int32_t> tokens, int more, const std::atomic<bool> *stop,
+                                   int &reused);
+    std::span<const float> step(std::span<const int32_t> tokens);
     void releaseCacheAboveLimit();
 
     ModelConfig config_;
     std::vector<int32_t> endOfSequenceIds_;
     size_t keptCacheBytes_ = 0;
+    bool reusePromptPrefix_ = true;
+    std::vector<int32_t> cachedTokens_; // the tokens of the cached positions, in order
     const Kernel *kernel_ = nullptr;
     std::unique_ptr<ThreadPool> pool_;
     std::unique_ptr<Qwen3Weights> weights_;

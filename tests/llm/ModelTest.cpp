@@ -93,4 +93,43 @@ TEST_F(ModelTest, EndOfSequenceFallsBackToTheTokenizerConfig)
     EXPECT_THROW(llm::Model::load(copy.path()), llm::Error);
 }
 
+TEST_F(ModelTest, RequestsOfSeveralKindsInAnyOrderAnswerAsFreshRuns)
+{
+    // Translations into two languages, a JSON payload and a repeat: requests
+    // share their template and instructions to varying depths.
+    const std::pair<std::string, std::string> requests[] = {
+        {"Translate to Russian. Output only the translation.", "That doesn't ring a bell."},
+        {"Translate to Russian. Output only the translation.", "Could you give me a hand?"},
+        {"Translate to English. Output only the translation.", "Спасибо за помощь."},
+        {"Give a short English synonym.", R"({"context":"the bank of the river","selected_text":"bank"})"},
+        {"Translate to Russian. Output only the translation.", "Could you give me a hand?"},
+    };
+    auto fresh = llm::Model::load(directory->path(), {.threads = 2, .kernel = {}, .reusePromptPrefix = false});
+    std::vector<std::vector<int32_t>> expected;
+    for (const auto &[system, user] : requests) {
+        expected.emplace_back();
+        const auto record = fresh->generateTokens(fresh->promptTokens(system, user), 6,
+                                                  [&](int32_t id) { expected.back().push_back(id); },
+                                                  [](std::string_view) {}, noStop);
+        EXPECT_EQ(record.reusedPromptTokens, 0);
+    }
+
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {1, 4, 0, 3, 2}};
+    for (const auto &order : orders) {
+        auto model = llm::Model::load(directory->path(), {.threads = 2, .kernel = {}});
+        int reused = 0;
+        for (const int index : order) {
+            SCOPED_TRACE("request " + std::to_string(index));
+            const auto &[system, user] = requests[index];
+            std::vector<int32_t> ids;
+            const auto record = model->generateTokens(model->promptTokens(system, user), 6,
+                                                      [&](int32_t id) { ids.push_back(id); },
+                                                      [](std::string_view) {}, noStop);
+            EXPECT_EQ(ids, expected[index]);
+            reused += record.reusedPromptTokens;
+        }
+        EXPECT_GT(reused, 0);
+    }
+}
+
 } // namespace

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -70,9 +72,9 @@ TEST_F(TokenGeneratorTest, GreedyContinuationOfAPromptLongerThanOneStep)
 
 TEST_F(TokenGeneratorTest, TokensGiveTheSameBitsInAnyStepsOnAnyThreads)
 {
-    // The prompt passes a segment of attention, so single tokens on four
-    // threads have their positions split and folded, while one step on one
-    // thread folds them in a single task.
+    // The prompt passes a segment of attention, so single tokens past it on
+    // four threads have their positions split and folded, while one step on
+    // one thread folds them in a single task.
     const auto config = llm::ModelConfig::fromFile(directory->path() / "config.json");
     ASSERT_GT(prompt().size(), size_t(llm::AttentionPlan::segmentPositions));
     llm::ThreadPool one(1), four(4);
@@ -81,11 +83,94 @@ TEST_F(TokenGeneratorTest, TokensGiveTheSameBitsInAnyStepsOnAnyThreads)
     const auto wholeLogits = whole.step(prompt());
     const std::vector<float> expected(wholeLogits.begin(), wholeLogits.end());
 
-    llm::Qwen3Transformer single(config, weights, four, llm::bestKernel(), 1);
-    std::span<const float> logits;
-    for (const int32_t token : prompt())
-        logits = single.step(std::span(&token, 1));
+    // Single steps only near the end keep the test quick.
+    const std::vector<int32_t> tokens = prompt();
+    const size_t singles = tokens.size() - 500;
+    llm::Qwen3Transformer single(config, weights, four, llm::bestKernel(), 512);
+    std::span<const float> logits = single.step(std::span(tokens).first(tokens.size() - singles));
+    for (size_t i = tokens.size() - singles; i < tokens.size(); ++i)
+        logits = single.step(std::span(&tokens[i], 1));
     EXPECT_EQ(std::vector<float>(logits.begin(), logits.end()), expected);
+}
+
+TEST_F(TokenGeneratorTest, PromptsSharingAPrefixStartFromTheCacheAndAnswerAsAFreshRun)
+{
+    const auto config = llm::ModelConfig::fromFile(directory->path() / "config.json");
+    const std::vector<int32_t> whole = prompt();
+    auto head = [&](size_t length, std::vector<int32_t> tail) {
+        std::vector<int32_t> tokens(whole.begin(), whole.begin() + length);
+        for (int32_t &id : tail)
+            id %= config.vocabSize;
+        tokens.insert(tokens.end(), tail.begin(), tail.end());
+        return tokens;
+    };
+    // Prompts that leave the cached tokens early, late, past a segment, not
+    // at all (the same prompt again), or are a prefix of them.
+    const std::vector<std::vector<int32_t>> prompts = {
+        whole, head(40, {7, 8, 9}), head(520, {11}), whole, head(100, {}), head(0, {5, 6}), head(300, {13, 14}),
+    };
+    auto fresh = llm::TokenGenerator::load(directory->path(), {.threads = 2, .kernel = {}, .reusePromptPrefix = false});
+    auto reusing = llm::TokenGenerator::load(directory->path(), {.threads = 3, .kernel = {}});
+    std::vector<int32_t> cached;
+    for (size_t i = 0; i < prompts.size(); ++i) {
+        SCOPED_TRACE("prompt " + std::to_string(i));
+        std::vector<int32_t> expected, generated;
+        fresh->generate(prompts[i], 4, {}, [&](int32_t id) { expected.push_back(id); }, noStop);
+        const auto record =
+            reusing->generate(prompts[i], 4, {}, [&](int32_t id) { generated.push_back(id); }, noStop);
+        EXPECT_EQ(generated, expected);
+        // Everything the two share, short of the prompt's last token.
+        size_t shared = 0;
+        while (shared + 1 < prompts[i].size() && shared < cached.size() && cached[shared] == prompts[i][shared])
+            ++shared;
+        EXPECT_EQ(record.reusedPromptTokens, int(shared));
+        // The cache now holds the prompt and every answer token but the last.
+        cached = prompts[i];
+        cached.insert(cached.end(), generated.begin(), generated.end() - 1);
+    }
+    const auto expectedLogits = fresh->logits(whole);
+    EXPECT_EQ(reusing->logits(whole), expectedLogits);
+}
+
+TEST_F(TokenGeneratorTest, PrefillStoppedHalfWayLeavesACacheTheNextRequestCanTrust)
+{
+    // A prompt of several prefill steps, stopped at different moments by
+    // another thread; whatever part was cached, the next requests answer as
+    // fresh runs and start from no more than whole steps of it.
+    const auto config = llm::ModelConfig::fromFile(directory->path() / "config.json");
+    std::vector<int32_t> longPrompt;
+    for (int i = 0; i < 4; ++i)
+        for (const int32_t id : prompt())
+            longPrompt.push_back((id + i) % config.vocabSize);
+    longPrompt.resize(std::min<size_t>(longPrompt.size(), config.maxPositionEmbeddings - 8));
+    ASSERT_GT(longPrompt.size(), size_t(2 * llm::TokenGenerator::maxStepTokens));
+
+    auto fresh = llm::TokenGenerator::load(directory->path(), {.threads = 2, .kernel = {}, .reusePromptPrefix = false});
+    std::vector<int32_t> expected;
+    const auto start = std::chrono::steady_clock::now();
+    fresh->generate(longPrompt, 3, {}, [&](int32_t id) { expected.push_back(id); }, noStop);
+    const auto fullTime = std::chrono::steady_clock::now() - start;
+
+    auto reusing = llm::TokenGenerator::load(directory->path(), {.threads = 2, .kernel = {}});
+    for (const double fraction : {0.2, 0.5, 0.8}) {
+        SCOPED_TRACE("stopped after " + std::to_string(fraction) + " of a prefill");
+        std::atomic<bool> stop{false};
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(fullTime * fraction);
+            stop = true;
+        });
+        reusing->generate(longPrompt, 3, {}, [](int32_t) {}, stop);
+        stopper.join();
+        std::vector<int32_t> generated;
+        const auto record =
+            reusing->generate(longPrompt, 3, {}, [&](int32_t id) { generated.push_back(id); }, noStop);
+        EXPECT_EQ(generated, expected);
+        EXPECT_TRUE(record.reusedPromptTokens % llm::TokenGenerator::maxStepTokens == 0 ||
+                    record.reusedPromptTokens == int(longPrompt.size()) - 1)
+            << record.reusedPromptTokens;
+        // Start the next round from a cache that shares nothing.
+        reusing->generate({&longPrompt.back(), 1}, 1, {}, [](int32_t) {}, noStop);
+    }
 }
 
 TEST_F(TokenGeneratorTest, StopsAtAStopIdOrWhenAskedBeforeAToken)
