@@ -1,6 +1,6 @@
 #include "platform/linux/A11yBusTrust.h"
 
-#include "platform/linux/XTestKeyboard.h"
+#include "platform/Keyboard.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -40,11 +40,11 @@ bool accessibilityEnabled()
 
 } // namespace
 
-A11yBusTrust::A11yBusTrust(const XTestKeyboard &keyboard) : m_keyboard(keyboard) {}
+A11yBusTrust::A11yBusTrust(const Keyboard *syntheticInput) : m_syntheticInput(syntheticInput) {}
 
 bool A11yBusTrust::isTrusted() const
 {
-    return m_keyboard.isAvailable() && accessibilityEnabled() && busAnswers();
+    return (!m_syntheticInput || m_syntheticInput->canPostCommands()) && accessibilityEnabled() && busAnswers();
 }
 
 bool A11yBusTrust::requestTrust()

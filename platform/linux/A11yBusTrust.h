@@ -2,18 +2,21 @@
 
 #include "platform/AccessibilityTrust.h"
 
-class XTestKeyboard;
+class Keyboard;
 
 // Trust on a Linux desktop: the session's accessibility bus answers, it is
-// switched on (org.a11y.Status.IsEnabled), and synthetic input is possible.
+// switched on (org.a11y.Status.IsEnabled), and synthetic input is possible
+// where the session reaches other applications with it.
 class A11yBusTrust final : public AccessibilityTrust {
 public:
-    explicit A11yBusTrust(const XTestKeyboard &keyboard);
+    // No keyboard: other applications are read and edited through
+    // accessibility alone.
+    explicit A11yBusTrust(const Keyboard *syntheticInput);
 
     bool isTrusted() const override;
     bool requestTrust() override;
     void openSettings() override;
 
 private:
-    const XTestKeyboard &m_keyboard;
+    const Keyboard *m_syntheticInput;
 };

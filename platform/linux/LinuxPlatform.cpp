@@ -13,7 +13,7 @@ LinuxPlatform::LinuxPlatform()
     m_keyboard = std::make_unique<XTestKeyboard>(x11);
     m_workspace = std::make_unique<X11Workspace>(x11);
     m_accessibility = std::make_unique<AtspiAccessibility>(*m_workspace);
-    m_trust = std::make_unique<A11yBusTrust>(*m_keyboard);
+    m_trust = std::make_unique<A11yBusTrust>(m_keyboard.get());
     m_clipboard = std::make_unique<QtClipboard>();
     m_hotkeys = std::make_unique<X11HotkeyService>(x11, *m_keyboard);
     m_clock = std::make_unique<SystemClock>();

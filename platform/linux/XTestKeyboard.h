@@ -11,7 +11,7 @@ public:
 
     bool isAvailable() const;
     Qt::KeyboardModifiers heldModifiers() const override;
-    bool canPostCommands() const override { return true; }
+    bool canPostCommands() const override { return isAvailable(); }
     void postCommand(CommandKey key) override;
     // Presses and releases Control alone.
     void tapControl();
