@@ -39,5 +39,18 @@ VelmoraError::Kind errorKindOf(Awaitable &&awaitable)
     return VelmoraError::Kind::engine;
 }
 
+// The VelmoraError the awaitable ends with; a failure when it ends otherwise.
+template <class Awaitable>
+VelmoraError velmoraErrorOf(Awaitable &&awaitable)
+{
+    try {
+        awaitBlocking(std::forward<Awaitable>(awaitable));
+    } catch (const VelmoraError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "no VelmoraError was thrown";
+    return VelmoraError::engine(QStringLiteral("<none>"));
+}
+
 inline std::string utf8(const char *text) { return std::string(text); }
 inline std::string utf8(const QString &text) { return text.toStdString(); }
