@@ -3,11 +3,14 @@
 #include "model/ModelHub.h"
 #include "model/ModelManifest.h"
 #include "state/VelmoraError.h"
+#include "tests/CaseName.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -55,20 +58,47 @@ TEST(ModelManifest, AbsentHashesMayBeNullOrMissing)
     EXPECT_FALSE(manifest.files[1].gitHash);
 }
 
-TEST(ModelManifest, OutsideManifestsThatCouldMisleadAreRejected)
+QByteArray withRepository(const char *repository)
 {
-    const auto withRepository = [](const char *repository) {
-        return QByteArray(R"({"repository": ")") + repository
-            + R"(", "revision": "0123456789abcdef0123456789abcdef01234567", "files": []})";
-    };
-    const auto withRevision = [](const char *revision) {
-        return QByteArray(R"({"repository": "a/b", "revision": ")") + revision + R"(", "files": []})";
-    };
-    const auto withFile = [](const char *file) {
-        return QByteArray(R"({"repository": "a/b", "revision": "0123456789abcdef0123456789abcdef01234567", "files": [)")
-            + file + "]}";
-    };
-    const QList<std::pair<const char *, QByteArray>> cases = {
+    return QByteArray(R"({"repository": ")") + repository
+        + R"(", "revision": "0123456789abcdef0123456789abcdef01234567", "files": []})";
+}
+
+QByteArray withRevision(const char *revision)
+{
+    return QByteArray(R"({"repository": "a/b", "revision": ")") + revision + R"(", "files": []})";
+}
+
+QByteArray withFile(const char *file)
+{
+    return QByteArray(R"({"repository": "a/b", "revision": "0123456789abcdef0123456789abcdef01234567", "files": [)")
+        + file + "]}";
+}
+
+struct MisleadingCase {
+    const char *name;
+    QByteArray json;
+};
+
+void PrintTo(const MisleadingCase &c, std::ostream *out) { *out << c.name; }
+
+class MisleadingManifest : public testing::TestWithParam<MisleadingCase> {};
+
+TEST_P(MisleadingManifest, IsRejected)
+{
+    try {
+        ModelManifest::fromJson(GetParam().json);
+        ADD_FAILURE() << "accepted";
+    } catch (const VelmoraError &error) {
+        EXPECT_EQ(error.kind(), VelmoraError::Kind::engine);
+        EXPECT_TRUE(error.description().startsWith(QStringLiteral("Invalid model manifest: ")));
+    }
+}
+
+// Outside manifests that could mislead the download.
+INSTANTIATE_TEST_SUITE_P(
+    Outside, MisleadingManifest,
+    testing::ValuesIn(std::vector<MisleadingCase>{
         {"not JSON", "{"},
         {"not an object", "[]"},
         {"repository without owner", withRepository("model")},
@@ -94,18 +124,8 @@ TEST(ModelManifest, OutsideManifestsThatCouldMisleadAreRejected)
         {"size as text", withFile(R"({"name": "a.json", "size": "1"})")},
         {"short sha256", withFile(R"({"name": "a.json", "size": 1, "sha256": "abcd"})")},
         {"upper-case gitHash", withFile(R"({"name": "a.json", "size": 1, "gitHash": "B54F9135E44C1E81047E8D05CB027AF8BC039EED"})")},
-    };
-    for (const auto &[name, json] : cases) {
-        SCOPED_TRACE(name);
-        try {
-            ModelManifest::fromJson(json);
-            ADD_FAILURE() << "accepted";
-        } catch (const VelmoraError &error) {
-            EXPECT_EQ(error.kind(), VelmoraError::Kind::engine);
-            EXPECT_TRUE(error.description().startsWith(QStringLiteral("Invalid model manifest: ")));
-        }
-    }
-}
+    }),
+    [](const testing::TestParamInfo<MisleadingCase> &info) { return caseName(info.param.name); });
 
 // Entries the preparation could never finish with: refused when read, with
 // the reason, instead of failing every download later.
