@@ -1,8 +1,13 @@
 #include "vocabulary/VocabularyFile.h"
 
+#include "tests/CaseName.h"
 #include "tests/vocabulary/VocabularyFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace VocabularyFixtures;
 
@@ -51,16 +56,23 @@ TEST(VocabularyFile, AcceptsAnyLayoutUnknownKeysNullsAndOtherDateForms)
     EXPECT_EQ(entry.updatedAt, QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC));
 }
 
-TEST(VocabularyFile, RejectsFilesTheStoreMustNotLoad)
+namespace {
+
+struct RejectedFile {
+    const char *name;
+    QByteArray bytes;
+};
+
+void PrintTo(const RejectedFile &c, std::ostream *out) { *out << c.name; }
+
+// Each breaks one rule, most as a small change of the two-entry fixture.
+std::vector<RejectedFile> rejectedFiles()
 {
     const QByteArray good = twoEntriesFile();
-    struct Case {
-        const char *name;
-        QByteArray bytes;
-    };
     const auto replaced = [&](const char *from, const char *to) {
         QByteArray bytes = good;
-        EXPECT_TRUE(bytes.contains(from)) << from;
+        if (!bytes.contains(from))
+            throw std::logic_error(std::string("the fixture has no ") + from);
         return bytes.replace(from, to);
     };
     // The writer checks nothing, so it can make files that break the rules.
@@ -69,7 +81,7 @@ TEST(VocabularyFile, RejectsFilesTheStoreMustNotLoad)
         change(entries[1], entries[0]);
         return VocabularyFile::encode(entries);
     };
-    const Case cases[] = {
+    return {
         {"empty file", ""},
         {"not JSON", "version 1"},
         {"truncated", good.left(good.size() / 2)},
@@ -107,8 +119,16 @@ TEST(VocabularyFile, RejectsFilesTheStoreMustNotLoad)
         {"invalid UTF-8", replaced("run", "r\xFFn")},
         {"unpaired surrogate escape", replaced("\"meaning\" : \"", "\"meaning\" : \"\\ud800")},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FALSE(VocabularyFile::decode(c.bytes).has_value());
-    }
 }
+
+class VocabularyFileRejects : public testing::TestWithParam<RejectedFile> {};
+
+} // namespace
+
+TEST_P(VocabularyFileRejects, AFileTheStoreMustNotLoad)
+{
+    EXPECT_FALSE(VocabularyFile::decode(GetParam().bytes).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, VocabularyFileRejects, testing::ValuesIn(rejectedFiles()),
+                         [](const testing::TestParamInfo<RejectedFile> &info) { return caseName(info.param.name); });
