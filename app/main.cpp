@@ -1,4 +1,5 @@
 #include "app/SelfCheckDispatch.h"
+#include "app/TriggerCommand.h"
 
 #include <cstdio>
 
@@ -10,6 +11,8 @@ int main(int argc, char **argv)
 
     if (std::optional<SelfCheck> check = selfCheckFor(arguments))
         return runSelfCheck(argc, argv, std::move(*check));
+    if (std::optional<int> status = TriggerCommand::run(argc, argv, arguments))
+        return *status;
 
     std::fputs("velmora: the desktop application is not available in this build; "
                "run a self-check such as --quality-test\n",

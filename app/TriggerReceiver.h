@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The running Velmora's side of `velmora --trigger`: a call on the session
+// bus that starts a workflow the way its hot key does. Desktops that grant no
+// global hot keys (Wayland) bind the command in their keyboard settings.
+class TriggerReceiver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "local.dovrin.velmora.Trigger")
+
+public:
+    // The session-bus name of the running instance and this object's place.
+    static const QString busName;
+    static const QString objectPath;
+    static const QString interfaceName;
+
+    using QObject::QObject;
+
+    // Puts this object on the session bus; false without one.
+    bool publish();
+
+public slots:
+    // "read", "replace" or "proofread"; anything else is ignored.
+    Q_SCRIPTABLE void Trigger(const QString &action);
+
+signals:
+    void readRequested();
+    void replaceRequested();
+    void proofreadRequested();
+};

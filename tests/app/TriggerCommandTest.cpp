@@ -1,0 +1,101 @@
+#include "app/TriggerReceiver.h"
+
+#include "tools/test-desktop/WaitUntil.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QByteArray output;
+    QByteArray error;
+};
+
+// Runs `velmora --trigger …` on this test's private session bus while this
+// process keeps answering calls on it.
+Outcome trigger(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
+    const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    EXPECT_TRUE(ended) << "velmora --trigger did not end";
+    return {ended ? process.exitCode() : -1, process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+class TriggerCommandTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus";
+        QObject::connect(&receiver, &TriggerReceiver::readRequested, [this] { received.append("read"); });
+        QObject::connect(&receiver, &TriggerReceiver::replaceRequested, [this] { received.append("replace"); });
+        QObject::connect(&receiver, &TriggerReceiver::proofreadRequested, [this] { received.append("proofread"); });
+    }
+
+    void TearDown() override { stopInstance(); }
+
+    // This process plays the running Velmora.
+    void startInstance()
+    {
+        ASSERT_TRUE(receiver.publish());
+        ASSERT_TRUE(QDBusConnection::sessionBus().registerService(TriggerReceiver::busName));
+    }
+
+    void stopInstance()
+    {
+        QDBusConnection::sessionBus().unregisterService(TriggerReceiver::busName);
+        QDBusConnection::sessionBus().unregisterObject(TriggerReceiver::objectPath);
+    }
+
+    TriggerReceiver receiver;
+    QStringList received;
+};
+
+TEST_F(TriggerCommandTest, RunsTheWorkflowInTheRunningInstance)
+{
+    startInstance();
+    for (const QString action : {"read", "replace", "proofread"}) {
+        SCOPED_TRACE(action.toStdString());
+        received.clear();
+        const Outcome outcome = trigger({QStringLiteral("--trigger"), action});
+        EXPECT_EQ(outcome.status, 0) << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.output.isEmpty());
+        EXPECT_TRUE(outcome.error.isEmpty());
+        EXPECT_EQ(received, QStringList{action});
+    }
+}
+
+TEST_F(TriggerCommandTest, FailuresSayWhyInOneLine)
+{
+    struct Case {
+        const char *name;
+        bool running;
+        QStringList arguments;
+        int status;
+        QByteArray error;
+    };
+    const Case cases[] = {
+        {"no instance", false, {"--trigger", "read"}, 1, "velmora: Velmora is not running\n"},
+        {"unknown workflow", true, {"--trigger", "open"}, 2, "velmora: --trigger takes read, replace or proofread\n"},
+        {"no workflow", true, {"--trigger"}, 2, "velmora: --trigger takes read, replace or proofread\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.running)
+            startInstance();
+        received.clear();
+        const Outcome outcome = trigger(c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_TRUE(outcome.output.isEmpty());
+        EXPECT_TRUE(received.isEmpty());
+        stopInstance();
+    }
+}
+
+} // namespace
