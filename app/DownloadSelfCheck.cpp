@@ -51,7 +51,7 @@ QCoro::Task<> interruptFirstTransfer(QString folder, ModelManifest manifest)
 
 } // namespace
 
-QCoro::Task<int> runDownloadSelfCheck(bool interrupted)
+QCoro::Task<int> runDownloadSelfCheck(bool interrupted, std::stop_token stop)
 {
     int partialUpdates = 0;
     const LocalModelStore::Progress countReports = [&partialUpdates](double fraction) {
@@ -59,17 +59,16 @@ QCoro::Task<int> runDownloadSelfCheck(bool interrupted)
             ++partialUpdates;
     };
     const LocalModelStore::Progress ignoreReports = [](double) {};
-    const std::stop_token neverStopped;
     try {
         const QString folder = QDir::tempPath() + QStringLiteral("/Velmora-download-")
             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         const ModelManifest manifest = tokenizerOnly(LocalModelStore::manifest());
         if (interrupted)
             co_await interruptFirstTransfer(folder, manifest);
-        co_await LocalModelStore::prepare(folder, manifest, countReports, neverStopped);
+        co_await LocalModelStore::prepare(folder, manifest, countReports, stop);
         if (partialUpdates == 0)
             throw VelmoraError::engine(QStringLiteral("Download completed without intermediate progress"));
-        co_await LocalModelStore::prepare(folder, manifest, ignoreReports, neverStopped);
+        co_await LocalModelStore::prepare(folder, manifest, ignoreReports, stop);
     } catch (...) {
         JsonReport::writeToStandardError(describeError(std::current_exception()));
         co_return 1;

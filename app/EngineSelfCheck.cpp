@@ -9,9 +9,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-QCoro::Task<int> runEngineSelfCheck()
+QCoro::Task<int> runEngineSelfCheck(std::stop_token stop)
 {
     TranslationEngine engine;
+    const ShutdownOnStop shutdown = shutdownOnStop(engine, stop);
     co_return co_await runEngineSelfCheck(engine);
 }
 

@@ -23,9 +23,10 @@ constexpr const char *examplesSamples[] = {
 
 } // namespace
 
-QCoro::Task<int> runExamplesSelfCheck()
+QCoro::Task<int> runExamplesSelfCheck(std::stop_token stop)
 {
     TranslationEngine engine;
+    const ShutdownOnStop shutdown = shutdownOnStop(engine, stop);
     co_return co_await runExamplesSelfCheck(engine);
 }
 

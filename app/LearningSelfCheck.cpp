@@ -40,9 +40,10 @@ constexpr const char *proofreadingSamples[] = {
 
 } // namespace
 
-QCoro::Task<int> runLearningSelfCheck(bool contextOnly)
+QCoro::Task<int> runLearningSelfCheck(bool contextOnly, std::stop_token stop)
 {
     TranslationEngine engine;
+    const ShutdownOnStop shutdown = shutdownOnStop(engine, stop);
     co_return co_await runLearningSelfCheck(engine, contextOnly);
 }
 

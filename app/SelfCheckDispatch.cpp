@@ -12,16 +12,18 @@ std::optional<SelfCheck> selfCheckFor(const QStringList &arguments)
         return arguments.contains(QLatin1String(flag), Qt::CaseSensitive);
     };
     if (given("--learning-smoke-test") || given("--context-smoke-test"))
-        return SelfCheck([contextOnly = given("--context-smoke-test")] { return runLearningSelfCheck(contextOnly); });
+        return SelfCheck([contextOnly = given("--context-smoke-test")](std::stop_token stop) {
+            return runLearningSelfCheck(contextOnly, stop);
+        });
     if (given("--download-smoke-test") || given("--download-interruption-smoke-test"))
-        return SelfCheck([interrupted = given("--download-interruption-smoke-test")] {
-            return runDownloadSelfCheck(interrupted);
+        return SelfCheck([interrupted = given("--download-interruption-smoke-test")](std::stop_token stop) {
+            return runDownloadSelfCheck(interrupted, stop);
         });
     if (given("--quality-test"))
-        return SelfCheck([] { return runQualitySelfCheck(); });
+        return SelfCheck([](std::stop_token) { return runQualitySelfCheck(); });
     if (given("--engine-smoke-test"))
-        return SelfCheck([] { return runEngineSelfCheck(); });
+        return SelfCheck([](std::stop_token stop) { return runEngineSelfCheck(stop); });
     if (given("--examples-smoke-test"))
-        return SelfCheck([] { return runExamplesSelfCheck(); });
+        return SelfCheck([](std::stop_token stop) { return runExamplesSelfCheck(stop); });
     return std::nullopt;
 }

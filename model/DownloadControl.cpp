@@ -1,6 +1,7 @@
 #include "DownloadControl.h"
 
 #include "model/ModelDownloadIssue.h"
+#include "model/TransferAnswer.h"
 #include "model/TransferError.h"
 #include "platform/FileError.h"
 
@@ -8,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkReply>
-#include <QRegularExpression>
 
 #include <cstring>
 
@@ -19,28 +19,6 @@
 namespace {
 
 QByteArray localPath(const QString &path) { return path.toLocal8Bit(); }
-
-// The first byte position of a "Content-Range: bytes first-last/length".
-std::optional<qint64> contentRangeStart(const QByteArray &header)
-{
-    static const QRegularExpression pattern(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"));
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header.trimmed()));
-    if (!match.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 first = match.captured(1).toLongLong(&ok);
-    return ok ? std::optional<qint64>(first) : std::nullopt;
-}
-
-// If-Range needs a strong validator: a strong ETag, else the modification
-// date.
-QString validatorOf(const QNetworkReply &reply)
-{
-    const QByteArray etag = reply.rawHeader("ETag").trimmed();
-    if (!etag.isEmpty() && !etag.startsWith("W/"))
-        return QString::fromLatin1(etag);
-    return QString::fromLatin1(reply.rawHeader("Last-Modified").trimmed());
-}
 
 // With no interface up but loopback, a failed connection means the machine
 // is offline, which the user is told in its own words.
@@ -69,8 +47,8 @@ bool isLoopbackHost(const QString &host)
 } // namespace
 
 DownloadControl::DownloadControl(QString bytesFile, std::optional<ResumeRecord> resumeData,
-                                 std::function<void(qint64)> progress, ModelDownloader::Limits limits)
-    : m_bytesFile(std::move(bytesFile)), m_resumeData(std::move(resumeData)), m_progress(std::move(progress)),
+                                 ModelDownloader::Reports reports, ModelDownloader::Limits limits)
+    : m_bytesFile(std::move(bytesFile)), m_resumeData(std::move(resumeData)), m_reports(std::move(reports)),
       m_limits(limits)
 {
     m_silenceTimer.setSingleShot(true);
@@ -95,14 +73,21 @@ void DownloadControl::prepare(QNetworkRequest &request)
     if (m_resumeData) {
         const ResumeRecord &record = *m_resumeData;
         struct stat status {};
-        const bool fits = record.address == m_address && record.bytesFile == m_bytesFile && record.bytesReceived > 0
+        const bool fits = record.address == m_address && record.bytesFile == m_bytesFile
             && ::stat(localPath(m_bytesFile).constData(), &status) == 0 && S_ISREG(status.st_mode)
-            && status.st_size >= record.bytesReceived;
+            && status.st_size > 0 && status.st_size >= record.bytesReceived
+            && (!record.totalSize || status.st_size <= *record.totalSize);
         if (fits) {
-            // The file is the truth: after a crash it may hold more than the
-            // record says, and If-Range guards against a changed file.
+            // The file is the truth: a process that was killed wrote bytes
+            // after its last record, and If-Range guards against a changed
+            // file.
             m_held = status.st_size;
             m_validator = record.validator;
+            m_total = record.totalSize;
+            if (m_total && m_held == *m_total) {
+                m_complete = true;
+                return;
+            }
             request.setRawHeader("Range", "bytes=" + QByteArray::number(m_held) + '-');
             request.setRawHeader("If-Range", record.validator.toLatin1());
             return;
@@ -116,6 +101,10 @@ void DownloadControl::prepare(QNetworkRequest &request)
 
 void DownloadControl::start(QNetworkAccessManager &network, const QNetworkRequest &request)
 {
+    if (m_complete) {
+        m_outcome.resolve(ModelDownloader::Response{m_bytesFile, 206});
+        return;
+    }
     m_reply = network.get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &DownloadControl::receiveBody);
     connect(m_reply, &QNetworkReply::finished, this, &DownloadControl::onFinished);
@@ -167,35 +156,42 @@ void DownloadControl::onTimeLimit()
 void DownloadControl::receiveResponseStart()
 {
     m_responseSeen = true;
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299) {
-        m_answer = ModelDownloader::Response{QString(), status};
+    TransferAnswer::Headers headers;
+    headers.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    headers.contentRange = m_reply->rawHeader("Content-Range");
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid())
+        headers.contentLength = length.toLongLong();
+    headers.etag = m_reply->rawHeader("ETag");
+    headers.lastModified = m_reply->rawHeader("Last-Modified");
+    const TransferAnswer answer = TransferAnswer::of(headers, m_resumeData ? std::optional(m_held) : std::nullopt);
+    switch (answer.kind) {
+    case TransferAnswer::Kind::errorStatus:
+        m_answer = ModelDownloader::Response{QString(), headers.status};
         stopTransfer(Ending::answered);
         return;
+    case TransferAnswer::Kind::mismatch:
+        stopTransfer(Ending::failed, std::make_exception_ptr(ModelDownloadIssue::server()));
+        return;
+    case TransferAnswer::Kind::whole:
+        m_held = 0;
+        m_validator = answer.validator;
+        break;
+    case TransferAnswer::Kind::continuation:
+        if (!answer.validator.isEmpty())
+            m_validator = answer.validator;
+        break;
     }
+    m_announced = headers.contentLength.value_or(-1);
+    m_total = answer.totalSize;
     try {
-        if (status == 206) {
-            // Only a continuation of exactly the bytes we hold is usable.
-            if (!m_resumeData || contentRangeStart(m_reply->rawHeader("Content-Range")) != m_held) {
-                stopTransfer(Ending::failed, std::make_exception_ptr(ModelDownloadIssue::server()));
-                return;
-            }
-            openBytesFile(true);
-        } else {
-            // A whole answer to a ranged request (the file changed, or the
-            // server ignores ranges) starts over from the first byte.
-            m_held = 0;
-            openBytesFile(false);
-        }
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            m_announced = length.toLongLong();
-        const QString validator = validatorOf(*m_reply);
-        if (status != 206 || !validator.isEmpty())
-            m_validator = validator;
+        openBytesFile(answer.kind == TransferAnswer::Kind::continuation);
     } catch (...) {
         stopTransfer(Ending::failed, std::current_exception());
+        return;
     }
+    if (!m_validator.isEmpty() && m_reports.resumable)
+        m_reports.resumable(ResumeRecord{m_address, m_validator, m_held, m_bytesFile, m_total});
 }
 
 void DownloadControl::receiveBody()
@@ -258,7 +254,7 @@ void DownloadControl::writeBytes(const QByteArray &bytes)
         left -= count;
     }
     if (!bytes.isEmpty())
-        m_progress(m_held + m_written);
+        m_reports.progress(m_held + m_written);
 }
 
 void DownloadControl::onFinished()
@@ -346,7 +342,7 @@ std::optional<ResumeRecord> DownloadControl::resumableRecord()
     // The record must not promise bytes that a crash could still lose.
     if (m_fd >= 0 && ::fdatasync(m_fd) != 0)
         return std::nullopt;
-    return ResumeRecord{m_address, m_validator, bytes, m_bytesFile};
+    return ResumeRecord{m_address, m_validator, bytes, m_bytesFile, m_total};
 }
 
 void DownloadControl::closeBytesFile()

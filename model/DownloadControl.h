@@ -21,12 +21,14 @@ class QNetworkReply;
 // settles `outcome` exactly once; after that nothing changes.
 class DownloadControl : public QObject {
 public:
-    DownloadControl(QString bytesFile, std::optional<ResumeRecord> resumeData, std::function<void(qint64)> progress,
+    DownloadControl(QString bytesFile, std::optional<ResumeRecord> resumeData, ModelDownloader::Reports reports,
                     ModelDownloader::Limits limits);
     ~DownloadControl() override;
 
     // Decides between resuming and starting over (throws TransferError when a
-    // stale bytes file cannot be removed) and adds the range headers.
+    // stale bytes file cannot be removed) and adds the range headers. When
+    // the bytes file already holds the whole representation, start() asks
+    // nothing and hands it over.
     void prepare(QNetworkRequest &request);
     void start(QNetworkAccessManager &network, const QNetworkRequest &request);
     // Stops the transfer; the outcome is TransferError `cancelled`, carrying
@@ -53,7 +55,7 @@ private:
     QString m_address;
     QString m_bytesFile;
     std::optional<ResumeRecord> m_resumeData;
-    std::function<void(qint64)> m_progress;
+    ModelDownloader::Reports m_reports;
     ModelDownloader::Limits m_limits;
 
     QPointer<QNetworkReply> m_reply;
@@ -68,6 +70,8 @@ private:
     qint64 m_held = 0;       // bytes in the file before this request's body
     qint64 m_written = 0;    // bytes of this request's body written
     qint64 m_announced = -1; // the body length the server announced
+    std::optional<qint64> m_total;  // the whole representation's size
+    bool m_complete = false;        // the file already holds all of it
     QString m_validator;     // of the representation the file holds
     bool m_fileTouched = false;
 

@@ -172,13 +172,25 @@ QCoro::Task<> LocalModelStore::fetch(ModelManifest::File file, QString source, Q
 
     std::optional<ResumeRecord> resumeData = readResumeRecord(resumePath);
     const QNetworkRequest request = ModelDownloader::request(source);
+    // Written before the body arrives, so that the bytes on disk can be
+    // continued whatever ends the process.
+    bool recordedThisAttempt = false;
+    const auto keepResumable = [resumePath, &recordedThisAttempt](const ResumeRecord &record) {
+        recordedThisAttempt = true;
+        try {
+            writeAtomically(resumePath, record.toJson());
+        } catch (const FileError &) {
+        }
+    };
+    const ModelDownloader::Reports reports{progress, keepResumable};
 
     for (;;) {
         const bool resumed = resumeData.has_value();
+        recordedThisAttempt = false;
         std::exception_ptr error;
         try {
             const ModelDownloader::Response response =
-                co_await ModelDownloader::download(network, request, incoming, resumeData, progress, stop, limits);
+                co_await ModelDownloader::download(network, request, incoming, resumeData, reports, stop, limits);
             if (response.statusCode < 200 || response.statusCode > 299)
                 throw ModelDownloadIssue::server();
             try {
@@ -187,6 +199,8 @@ QCoro::Task<> LocalModelStore::fetch(ModelManifest::File file, QString source, Q
                 removeIgnoringErrors(response.location);
                 throw;
             }
+            // The record described the bytes that are now the partial file.
+            removeIgnoringErrors(resumePath);
             const bool transferVerifies = co_await validFile(partial, file, stop);
             if (transferVerifies) {
                 checkCancellation(stop);
@@ -203,14 +217,14 @@ QCoro::Task<> LocalModelStore::fetch(ModelManifest::File file, QString source, Q
         try {
             std::rethrow_exception(error);
         } catch (const ModelDownloader::Interrupted &interrupted) {
-            try {
-                writeAtomically(resumePath, interrupted.resumeData().toJson());
-            } catch (const FileError &) {
-            }
+            keepResumable(interrupted.resumeData());
             resumeData = interrupted.resumeData();
             hasNewResumeData = true;
             error = interrupted.error();
         } catch (...) {
+            // The bytes of this attempt's answer went with the failure.
+            if (recordedThisAttempt)
+                removeIgnoringErrors(resumePath);
         }
 
         checkCancellation(stop);

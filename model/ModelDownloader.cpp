@@ -36,11 +36,10 @@ QNetworkRequest ModelDownloader::request(const QString &address)
 QCoro::Task<ModelDownloader::Response> ModelDownloader::download(QNetworkAccessManager &network,
                                                                  QNetworkRequest request, QString bytesFile,
                                                                  std::optional<ResumeRecord> resumeData,
-                                                                 std::function<void(qint64)> progress,
-                                                                 std::stop_token stop, Limits limits)
+                                                                 Reports reports, std::stop_token stop, Limits limits)
 {
     checkCancellation(stop);
-    auto control = std::make_shared<DownloadControl>(std::move(bytesFile), std::move(resumeData), std::move(progress), limits);
+    auto control = std::make_shared<DownloadControl>(std::move(bytesFile), std::move(resumeData), std::move(reports), limits);
     control->prepare(request);
     control->start(network, request);
     // Stop may be requested on any thread and from inside our own progress

@@ -50,22 +50,31 @@ public:
         std::string m_text;
     };
 
+    // What a running download tells its caller: `progress` gets the number of
+    // bytes the file holds after every write; `resumable` gets the record to
+    // continue from as soon as an answer's headers make the file
+    // continuable, before any of its body is written, so that bytes on disk
+    // stay resumable however the process ends.
+    struct Reports {
+        std::function<void(qint64)> progress;
+        std::function<void(const ResumeRecord &)> resumable;
+    };
+
     // GET `address`, never answered from a cache, without content encoding,
     // following redirects.
     static QNetworkRequest request(const QString &address);
 
     // Receives the body into `bytesFile`, continuing from `resumeData` with
-    // Range + If-Range when it still fits that file. `progress` gets the
-    // number of bytes the file holds after every write. Throws TransferError,
+    // Range + If-Range when it still fits that file (its length decides
+    // where to continue). Throws TransferError,
     // FileError or ModelDownloadIssue::server (a ranged answer that does not
     // continue our bytes), wrapped in Interrupted when the bytes received so
     // far can be continued; a cancelled download throws TransferError
     // `cancelled` that way, and an uncancelled one never throws
     // CancellationError except before it starts.
     static QCoro::Task<Response> download(QNetworkAccessManager &network, QNetworkRequest request, QString bytesFile,
-                                          std::optional<ResumeRecord> resumeData,
-                                          std::function<void(qint64)> progress, std::stop_token stop,
-                                          Limits limits = {});
+                                          std::optional<ResumeRecord> resumeData, Reports reports,
+                                          std::stop_token stop, Limits limits = {});
 
     // 0 when expected < 1, else min(max(received, 0), expected) / expected.
     static double fraction(qint64 received, qint64 expected);

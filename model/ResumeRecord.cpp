@@ -3,14 +3,33 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
+namespace {
+
+// JSON numbers are doubles: byte counts above 2^53 cannot be exact.
+std::optional<qint64> byteCount(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double count = value.toDouble();
+    if (!(count >= 0 && count <= 9007199254740992.0) || std::floor(count) != count)
+        return std::nullopt;
+    return static_cast<qint64>(count);
+}
+
+} // namespace
+
 QByteArray ResumeRecord::toJson() const
 {
-    const QJsonObject object{
+    QJsonObject object{
         {QStringLiteral("address"), address},
         {QStringLiteral("validator"), validator},
         {QStringLiteral("bytesReceived"), double(bytesReceived)},
         {QStringLiteral("bytesFile"), bytesFile},
     };
+    if (totalSize)
+        object.insert(QStringLiteral("totalSize"), double(*totalSize));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -22,12 +41,18 @@ std::optional<ResumeRecord> ResumeRecord::fromJson(const QByteArray &json)
     const QJsonObject object = document.object();
     const QJsonValue address = object.value(QLatin1String("address"));
     const QJsonValue validator = object.value(QLatin1String("validator"));
-    const QJsonValue bytesReceived = object.value(QLatin1String("bytesReceived"));
+    const std::optional<qint64> bytesReceived = byteCount(object.value(QLatin1String("bytesReceived")));
     const QJsonValue bytesFile = object.value(QLatin1String("bytesFile"));
-    if (!address.isString() || !validator.isString() || !bytesReceived.isDouble() || !bytesFile.isString())
+    if (!address.isString() || !validator.isString() || !bytesReceived || !bytesFile.isString()
+        || validator.toString().isEmpty())
         return std::nullopt;
-    const double count = bytesReceived.toDouble();
-    if (count < 0 || count > 9007199254740992.0 || validator.toString().isEmpty())
-        return std::nullopt;
-    return ResumeRecord{address.toString(), validator.toString(), static_cast<qint64>(count), bytesFile.toString()};
+    // Records of earlier versions name no total.
+    std::optional<qint64> totalSize;
+    const QJsonValue total = object.value(QLatin1String("totalSize"));
+    if (!total.isUndefined()) {
+        totalSize = byteCount(total);
+        if (!totalSize || *totalSize < *bytesReceived)
+            return std::nullopt;
+    }
+    return ResumeRecord{address.toString(), validator.toString(), *bytesReceived, bytesFile.toString(), totalSize};
 }

@@ -274,6 +274,74 @@ TEST_F(LocalModelStoreTest, InterruptedTransferKeepsItsBytesAndContinuesWithARan
     expectModelInPlace();
 }
 
+// A process that is killed writes no record at its end: the record must be
+// on disk before the body arrives.
+TEST_F(LocalModelStoreTest, ResumeRecordIsOnDiskBeforeTheFirstBytesArrive)
+{
+    server.setThrottle(64 * 1024, 5);
+    const double largeStart = double(contents[0].size()) / double(manifest.totalSize());
+    std::optional<ResumeRecord> firstSeen;
+    qint64 heldThen = -1;
+    awaitBlocking(LocalModelStore::prepare(
+        directory, manifest,
+        [&](double fraction) {
+            if (fraction > largeStart && !firstSeen) {
+                firstSeen = ResumeRecord::fromJson(readFile(path(QStringLiteral("model.safetensors.resume"))));
+                heldThen = QFileInfo(path(QStringLiteral("model.safetensors.incoming"))).size();
+            }
+        },
+        {}));
+    ASSERT_TRUE(firstSeen);
+    EXPECT_EQ(firstSeen->bytesReceived, 0);
+    EXPECT_EQ(firstSeen->totalSize, contents[1].size());
+    EXPECT_FALSE(firstSeen->validator.isEmpty());
+    EXPECT_EQ(firstSeen->bytesFile, path(QStringLiteral("model.safetensors.incoming")));
+    EXPECT_GT(heldThen, 0);
+    expectModelInPlace();
+}
+
+// What a killed process leaves: bytes on disk and the record written when
+// the answer started. The file's length decides where to continue.
+TEST_F(LocalModelStoreTest, BytesLeftByAKilledTransferContinueFromTheFileLength)
+{
+    const QString incoming = path(QStringLiteral("model.safetensors.incoming"));
+    const QString address =
+        server.baseAddress() + repository + QStringLiteral("/resolve/") + revision + QStringLiteral("/model.safetensors");
+    const qint64 size = contents[1].size();
+    const struct {
+        const char *name;
+        qint64 held;
+        qint64 recorded;
+        std::optional<qint64> total;
+        std::optional<QByteArray> range;  // of the large file's request; none: no request
+    } cases[] = {
+        {"bytes written after the record", 123456, 0, size, "bytes=123456-"},
+        {"a record of an earlier version without the total", 123456, 1000, std::nullopt, "bytes=123456-"},
+        {"the whole file already held", size, 0, size, std::nullopt},
+        {"more bytes than the whole file", size + 10, 0, size, QByteArray()},
+        {"fewer bytes than recorded", 1000, 2000, size, QByteArray()},
+        {"an empty file", 0, 0, size, QByteArray()},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        QDir(directory).removeRecursively();
+        writeFile(incoming, (contents[1] + patternBytes(16, 7)).left(test.held));
+        writeFile(path(QStringLiteral("model.safetensors.resume")),
+                  ResumeRecord{address, QStringLiteral("\"") + QString::fromLatin1(QCryptographicHash::hash(contents[1], QCryptographicHash::Sha1).toHex().left(20)) + QStringLiteral("\""),
+                               test.recorded, incoming, test.total}
+                      .toJson());
+        const qsizetype before = server.requests().size();
+        prepare();
+        std::optional<QByteArray> range;
+        for (qsizetype index = before; index < server.requests().size(); ++index) {
+            if (server.requests()[index].path.endsWith("/model.safetensors"))
+                range = server.requests()[index].headers.value("range");
+        }
+        EXPECT_EQ(range, test.range);
+        expectModelInPlace();
+    }
+}
+
 TEST_F(LocalModelStoreTest, ResumptionAnswersThatDoNotContinueOurBytes)
 {
     struct Case {
@@ -445,11 +513,11 @@ TEST_F(LocalModelStoreTest, CancelledBeforeTheTransferStartsTheDownloadEndsOnceW
     const QString bytesFile = folder.path() + QStringLiteral("/held.incoming");
     writeFile(bytesFile, contents[1].left(5000));
     const QString address = server.baseAddress() + repository + QStringLiteral("/resolve/") + revision + QStringLiteral("/model.safetensors");
-    const ResumeRecord held{address, QStringLiteral("\"etag\""), 5000, bytesFile};
+    const ResumeRecord held{address, QStringLiteral("\"etag\""), 5000, bytesFile, std::nullopt};
     QNetworkAccessManager network;
     std::stop_source stop;
     auto download = ModelDownloader::download(network, ModelDownloader::request(address), bytesFile, held,
-                                              [](qint64) {}, stop.get_token());
+                                              {[](qint64) {}, {}}, stop.get_token());
     stop.request_stop();
     try {
         awaitBlocking(std::move(download));
