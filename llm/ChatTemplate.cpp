@@ -1,25 +1,14 @@
 #include "llm/ChatTemplate.h"
 
 #include "llm/Error.h"
+#include "llm/RegularFile.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 
 namespace llm {
 
 namespace {
-
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw Error(path.string() + ": cannot open the file");
-    std::ostringstream content;
-    content << file.rdbuf();
-    return std::move(content).str();
-}
 
 // tokenizer_config.json writes special tokens as strings or as objects with
 // a "content" field.
@@ -46,7 +35,7 @@ ChatTemplate ChatTemplate::fromModelDirectory(const std::filesystem::path &direc
     nlohmann::json config = nlohmann::json::object();
     if (std::filesystem::exists(configFile)) {
         try {
-            config = nlohmann::json::parse(readFile(configFile));
+            config = nlohmann::json::parse(readRegularFile(configFile));
         } catch (const nlohmann::json::exception &error) {
             throw Error(configFile.string() + ": not valid JSON: " + error.what());
         }
@@ -62,7 +51,7 @@ ChatTemplate ChatTemplate::fromModelDirectory(const std::filesystem::path &direc
     std::string source;
     std::string origin;
     if (std::filesystem::exists(templateFile)) {
-        source = readFile(templateFile);
+        source = readRegularFile(templateFile);
         origin = templateFile.string();
     } else {
         origin = configFile.string() + ": chat_template";

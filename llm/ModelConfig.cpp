@@ -1,10 +1,10 @@
 #include "llm/ModelConfig.h"
 
 #include "llm/Error.h"
+#include "llm/RegularFile.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 
 namespace llm {
 
@@ -66,10 +66,7 @@ private:
 
 ModelConfig ModelConfig::fromFile(const std::filesystem::path &configJson)
 {
-    std::ifstream in(configJson);
-    if (!in)
-        throw Error(configJson.string() + ": cannot be read");
-    json root = json::parse(in, nullptr, false);
+    json root = json::parse(readRegularFile(configJson), nullptr, false);
     if (root.is_discarded() || !root.is_object())
         throw Error(configJson.string() + ": not a JSON object");
     ConfigReader reader(configJson, root);

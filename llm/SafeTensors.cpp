@@ -1,13 +1,13 @@
 #include "llm/SafeTensors.h"
 
 #include "llm/Error.h"
+#include "llm/RegularFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -75,13 +75,11 @@ struct SafeTensors::MappedFile {
 
     explicit MappedFile(const std::filesystem::path &file) : path(file)
     {
-        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            fail(file, std::string("cannot open: ") + std::strerror(errno));
+        fd = openRegularFile(file);
         struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (::fstat(fd, &status) != 0) {
             ::close(fd);
-            fail(file, "not a regular file");
+            fail(file, std::string("cannot read: ") + std::strerror(errno));
         }
         size = static_cast<size_t>(status.st_size);
         if (size > 0) {
@@ -123,8 +121,7 @@ SafeTensors SafeTensors::openDirectory(const std::filesystem::path &directory)
         result.addFile(directory / "model.safetensors");
         return result;
     }
-    std::ifstream in(index);
-    nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json json = nlohmann::json::parse(readRegularFile(index), nullptr, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("weight_map") || !json["weight_map"].is_object())
         fail(index, "not valid JSON with a \"weight_map\" object");
     std::set<std::string> files;

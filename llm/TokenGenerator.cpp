@@ -1,6 +1,7 @@
 #include "llm/TokenGenerator.h"
 
 #include "llm/Error.h"
+#include "llm/RegularFile.h"
 #include "llm/Log.h"
 #include "llm/Kernel.h"
 #include "llm/Qwen3Transformer.h"
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 namespace llm {
 
@@ -40,8 +40,7 @@ std::vector<int32_t> generationConfigEndOfSequence(const std::filesystem::path &
     std::vector<int32_t> ids;
     if (!std::filesystem::exists(file))
         return ids;
-    std::ifstream in(file);
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json json = nlohmann::json::parse(readRegularFile(file), nullptr, false);
     if (json.is_discarded() || !json.is_object())
         throw Error(file.string() + ": not a JSON object");
     const auto eos = json.find("eos_token_id");

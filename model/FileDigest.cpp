@@ -2,6 +2,7 @@
 
 #include "async/Cancellation.h"
 #include "platform/FileError.h"
+#include "platform/RegularFile.h"
 
 #include <openssl/evp.h>
 
@@ -25,7 +26,7 @@ using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
 std::optional<QString> FileDigest::compute(const QString &path, Algorithm algorithm, std::stop_token stop)
 {
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = RegularFile::open(path);
     if (fd < 0)
         return std::nullopt;
     FileCloser closer{fd};

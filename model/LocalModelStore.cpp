@@ -8,9 +8,9 @@
 #include "model/ModelHub.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileError.h"
+#include "platform/RegularFile.h"
 #include "state/VelmoraError.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 
@@ -49,10 +49,11 @@ void moveItem(const QString &from, const QString &to)
 
 std::optional<ResumeRecord> readResumeRecord(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return ResumeRecord::fromJson(RegularFile::read(path));
+    } catch (const FileError &) {
         return std::nullopt;
-    return ResumeRecord::fromJson(file.readAll());
+    }
 }
 
 void createDirectory(const QString &path)
@@ -70,8 +71,12 @@ bool quickCheck(const QString &directory, const ModelManifest &manifest)
         if (!info.isFile() || info.size() != file.size)
             return false;
     }
-    QFile marker(directory + QLatin1Char('/') + QLatin1String(ModelManifest::markerName));
-    return marker.open(QIODevice::ReadOnly) && marker.readAll() == manifest.revision.toUtf8();
+    try {
+        return RegularFile::read(directory + QLatin1Char('/') + QLatin1String(ModelManifest::markerName))
+            == manifest.revision.toUtf8();
+    } catch (const FileError &) {
+        return false;
+    }
 }
 
 } // namespace

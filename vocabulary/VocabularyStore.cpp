@@ -2,6 +2,7 @@
 
 #include "platform/AtomicWrite.h"
 #include "platform/FileError.h"
+#include "platform/RegularFile.h"
 #include "vocabulary/VocabularyFile.h"
 
 #include <QDir>
@@ -67,9 +68,11 @@ QString VocabularyStore::defaultURL()
 
 void VocabularyStore::reload()
 {
-    QFile file(m_fileURL);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo(m_fileURL).exists()) {
+    QByteArray bytes;
+    try {
+        bytes = RegularFile::read(m_fileURL);
+    } catch (const FileError &error) {
+        if (error.errorNumber() == ENOENT || error.errorNumber() == ENOTDIR) {
             setEntries({});
             setLoadError(std::nullopt);
         } else {
@@ -77,10 +80,7 @@ void VocabularyStore::reload()
         }
         return;
     }
-    const QByteArray bytes = file.readAll();
-    std::optional<QList<VocabularyEntry>> decoded;
-    if (file.error() == QFileDevice::NoError)
-        decoded = VocabularyFile::decode(bytes);
+    std::optional<QList<VocabularyEntry>> decoded = VocabularyFile::decode(bytes);
     if (!decoded) {
         setLoadError(StoreError(StoreError::Kind::unreadable).description());
         return;

@@ -5,6 +5,7 @@
 #include "llm/Error.h"
 #include "llm/Model.h"
 #include "llm/Utf8.h"
+#include "tests/FifoWithoutWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -129,6 +130,27 @@ TEST_F(ModelTest, RequestsOfSeveralKindsInAnyOrderAnswerAsFreshRuns)
             reused += record.reusedPromptTokens;
         }
         EXPECT_GT(reused, 0);
+    }
+}
+
+// A FIFO nobody writes to would block a plain open for ever.
+TEST_F(ModelTest, AFifoInPlaceOfAModelFileIsAnErrorNotAHang)
+{
+    for (const auto &entry : std::filesystem::directory_iterator(directory->path())) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        TemporaryDirectory copy;
+        std::filesystem::copy(directory->path(), copy.path(), std::filesystem::copy_options::recursive);
+        std::filesystem::remove(copy.path() / name);
+        const FifoWithoutWriter fifo((copy.path() / name).string());
+        ASSERT_TRUE(fifo.created());
+        try {
+            llm::Model::load(copy.path(), {.threads = 1, .kernel = {}});
+            ADD_FAILURE() << "loaded";
+        } catch (const llm::Error &error) {
+            EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+        }
+        EXPECT_FALSE(fifo.readerWasStuck()) << "the load waited for a writer";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "async/Cancellation.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
+#include "tests/FifoWithoutWriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -338,6 +339,28 @@ TEST_F(LocalModelStoreTest, BytesLeftByAKilledTransferContinueFromTheFileLength)
                 range = server.requests()[index].headers.value("range");
         }
         EXPECT_EQ(range, test.range);
+        expectModelInPlace();
+    }
+}
+
+// Opening a FIFO nobody writes to blocks: none of the files the preparation
+// reads may be one.
+TEST_F(LocalModelStoreTest, FifosInPlaceOfItsFilesNeverBlockThePreparation)
+{
+    for (const char *name : {"verified-revision", "model.safetensors.resume", "model.safetensors",
+                             "model.safetensors.download"}) {
+        SCOPED_TRACE(name);
+        QDir(directory).removeRecursively();
+        if (QLatin1String(name) == QLatin1String("verified-revision")) {
+            for (int index = 0; index < 3; ++index)
+                writeFile(path(manifest.files[index].name), contents[index]);
+        }
+        QDir().mkpath(directory);
+        std::optional<FifoWithoutWriter> fifo(std::in_place, QFile::encodeName(path(QLatin1String(name))).toStdString());
+        ASSERT_TRUE(fifo->created());
+        prepare();
+        EXPECT_FALSE(fifo->readerWasStuck()) << "the preparation waited for a writer";
+        fifo.reset();
         expectModelInPlace();
     }
 }

@@ -1,4 +1,5 @@
 #include "vocabulary/VocabularyStore.h"
+#include "tests/FifoWithoutWriter.h"
 
 #include "tests/IsolatedHome.h"
 #include "tests/vocabulary/VocabularyFixtures.h"
@@ -237,6 +238,32 @@ TEST(VocabularyStore, AFolderInPlaceOfTheFileIsUnreadable)
     EXPECT_EQ(store.loadError(), unreadableMessage);
     expectStoreError(Kind::unreadable, [&] { store.save(newEntry("new", "новый")); });
     EXPECT_TRUE(QFileInfo(folder.file()).isDir());
+}
+
+TEST(VocabularyStore, AFifoInPlaceOfTheFileIsUnreadableWithoutBlocking)
+{
+    const StoreFolder folder;
+    QDir().mkpath(QFileInfo(folder.file()).absolutePath());
+    const FifoWithoutWriter fifo(QFile::encodeName(folder.file()).toStdString());
+    ASSERT_TRUE(fifo.created());
+    VocabularyStore store(folder.file());
+    EXPECT_FALSE(fifo.readerWasStuck()) << "the store waited for a writer";
+    EXPECT_EQ(store.loadError(), unreadableMessage);
+    expectStoreError(Kind::unreadable, [&] { store.save(newEntry("new", "новый")); });
+}
+
+TEST(VocabularyStore, ASymbolicLinkToAFileIsRead)
+{
+    const StoreFolder folder;
+    const QString target = folder.root() + QStringLiteral("/elsewhere.json");
+    QFile out(target);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"({"version": 1, "entries": []})");
+    out.close();
+    QDir().mkpath(QFileInfo(folder.file()).absolutePath());
+    ASSERT_TRUE(QFile::link(target, folder.file()));
+    VocabularyStore store(folder.file());
+    EXPECT_EQ(store.loadError(), std::nullopt);
 }
 
 TEST(VocabularyStore, SavingTheSameExpressionAgainUpdatesOneEntry)
