@@ -1,5 +1,6 @@
 #include "VocabularyStore.h"
 
+#include "async/BackgroundWork.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileError.h"
 #include "platform/RegularFile.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -38,6 +40,24 @@ bool makeFolder(const QString &path)
     return QDir().mkdir(folder.absoluteFilePath(), ownerOnlyFolder);
 }
 
+// The file's entries, newest first; empty when there is no file; none when
+// it cannot be loaded. Touches no store, so it may run on any thread.
+std::optional<QList<VocabularyEntry>> readVocabulary(const QString &path)
+{
+    QByteArray bytes;
+    try {
+        bytes = RegularFile::read(path);
+    } catch (const FileError &error) {
+        if (error.errorNumber() == ENOENT || error.errorNumber() == ENOTDIR)
+            return QList<VocabularyEntry>();
+        return std::nullopt;
+    }
+    std::optional<QList<VocabularyEntry>> decoded = VocabularyFile::decode(bytes);
+    if (decoded)
+        sortNewestFirst(*decoded);
+    return decoded;
+}
+
 } // namespace
 
 VocabularyStore::StoreError::StoreError(Kind kind) : m_kind(kind), m_utf8(description().toStdString()) {}
@@ -60,6 +80,11 @@ VocabularyStore::VocabularyStore(const QString &fileURL, QObject *parent) : QObj
     reload();
 }
 
+VocabularyStore::VocabularyStore(const QString &fileURL, LoadLater, QObject *parent)
+    : QObject(parent), m_fileURL(fileURL)
+{
+}
+
 QString VocabularyStore::defaultURL()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
@@ -68,25 +93,32 @@ QString VocabularyStore::defaultURL()
 
 void VocabularyStore::reload()
 {
-    QByteArray bytes;
-    try {
-        bytes = RegularFile::read(m_fileURL);
-    } catch (const FileError &error) {
-        if (error.errorNumber() == ENOENT || error.errorNumber() == ENOTDIR) {
-            setEntries({});
-            setLoadError(std::nullopt);
-        } else {
-            setLoadError(StoreError(StoreError::Kind::unreadable).description());
-        }
-        return;
-    }
-    std::optional<QList<VocabularyEntry>> decoded = VocabularyFile::decode(bytes);
-    if (!decoded) {
+    ++m_loadGeneration;
+    setLoading(false);
+    applyLoaded(readVocabulary(m_fileURL));
+}
+
+QCoro::Task<> VocabularyStore::reloadInBackground()
+{
+    const quint64 generation = ++m_loadGeneration;
+    setLoading(true);
+    const QPointer<VocabularyStore> self(this);
+    // Named first: GCC 12 mishandles temporaries inside co_await expressions.
+    auto read = [path = m_fileURL] { return readVocabulary(path); };
+    std::optional<QList<VocabularyEntry>> loaded = co_await runInBackground(std::move(read));
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    setLoading(false);
+    applyLoaded(std::move(loaded));
+}
+
+void VocabularyStore::applyLoaded(std::optional<QList<VocabularyEntry>> loaded)
+{
+    if (!loaded) {
         setLoadError(StoreError(StoreError::Kind::unreadable).description());
         return;
     }
-    sortNewestFirst(*decoded);
-    setEntries(*decoded);
+    setEntries(*loaded);
     setLoadError(std::nullopt);
 }
 
@@ -152,7 +184,7 @@ void VocabularyStore::restore(const VocabularyEntry &entry)
 
 void VocabularyStore::persist(const QList<VocabularyEntry> &entries)
 {
-    if (m_loadError)
+    if (m_loadError || m_loading)
         throw StoreError(StoreError::Kind::unreadable);
     if (!makeFolder(QFileInfo(m_fileURL).absolutePath()))
         throw StoreError(StoreError::Kind::cannotSave);
@@ -170,6 +202,14 @@ void VocabularyStore::setEntries(const QList<VocabularyEntry> &entries)
 {
     m_entries = entries;
     emit entriesChanged();
+}
+
+void VocabularyStore::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
 }
 
 void VocabularyStore::setLoadError(const std::optional<QString> &error)

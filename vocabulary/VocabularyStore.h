@@ -2,6 +2,7 @@
 
 #include "vocabulary/VocabularyEntry.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,11 +15,13 @@
 // The personal vocabulary: the saved entries, newest first, kept in one JSON
 // file that every change rewrites atomically. Memory changes only after the
 // file was written. A file that failed to load is never overwritten. Main
-// thread only; the file is small enough for synchronous access.
+// thread only; a large file can be read on a worker thread instead
+// (reloadInBackground), so that the main thread stays free meanwhile.
 class VocabularyStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<VocabularyEntry> entries READ entries NOTIFY entriesChanged)
     Q_PROPERTY(std::optional<QString> loadError READ loadError NOTIFY loadErrorChanged)
+    Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
 
 public:
     class StoreError : public std::exception {
@@ -37,7 +40,12 @@ public:
         std::string m_utf8;
     };
 
+    // Reads the file at once, on the calling thread.
     explicit VocabularyStore(const QString &fileURL, QObject *parent = nullptr);
+    // Starts empty without reading the file; reloadInBackground() reads it.
+    struct LoadLater {};
+    static constexpr LoadLater loadLater{};
+    VocabularyStore(const QString &fileURL, LoadLater, QObject *parent = nullptr);
 
     // The user's data folder (XDG_DATA_HOME, ~/.local/share) +
     // "Velmora/Dictionary/words.json".
@@ -49,6 +57,12 @@ public:
 
     // Reads the file again; the outcome shows in `entries` and `loadError`.
     void reload();
+    // The same, with the reading and decoding on a worker thread; returns
+    // when the outcome shows. Meanwhile `isLoading()` is true and every
+    // change is refused as `unreadable`, since the file's content is not
+    // known yet. A later reload decides over an earlier one still running.
+    QCoro::Task<> reloadInBackground();
+    bool isLoading() const { return m_loading; }
     // The first entry with the same key as the given one.
     std::optional<VocabularyEntry> entry(const VocabularyEntry &matching) const;
     // Stores the entry, or merges it into the entry with the same key, and
@@ -64,13 +78,18 @@ public:
 signals:
     void entriesChanged();
     void loadErrorChanged();
+    void loadingChanged();
 
 private:
     void persist(const QList<VocabularyEntry> &entries);
     void setEntries(const QList<VocabularyEntry> &entries);
     void setLoadError(const std::optional<QString> &error);
+    void setLoading(bool loading);
+    void applyLoaded(std::optional<QList<VocabularyEntry>> loaded);
 
     QString m_fileURL;
     QList<VocabularyEntry> m_entries;
     std::optional<QString> m_loadError;
+    bool m_loading = false;
+    quint64 m_loadGeneration = 0;
 };

@@ -1,4 +1,5 @@
 #include "vocabulary/VocabularyStore.h"
+#include "tests/AwaitBlocking.h"
 #include "tests/FifoWithoutWriter.h"
 
 #include "tests/IsolatedHome.h"
@@ -391,3 +392,82 @@ TEST(VocabularyStore, AFailedWriteChangesNothing)
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(sources(VocabularyStore(folder.file())), QStringList{"first"}) << "the old file is intact";
 }
+
+namespace {
+
+// The background load decides nothing before the worker's answer reaches the
+// main thread: the caller's thread returns at once, entries and errors show
+// only then, and no change may write the file meanwhile.
+TEST(VocabularyStoreInBackground, LoadsOffTheCallingThreadAndRefusesChangesUntilDone)
+{
+    const StoreFolder folder;
+    folder.write(twoEntriesFile());
+    VocabularyStore store(folder.file(), VocabularyStore::loadLater);
+    EXPECT_TRUE(store.entries().isEmpty());
+    QSignalSpy loading(&store, &VocabularyStore::loadingChanged);
+
+    QCoro::Task<> load = store.reloadInBackground();
+    EXPECT_TRUE(store.isLoading());
+    EXPECT_TRUE(store.entries().isEmpty()) << "read on the calling thread";
+    expectStoreError(Kind::unreadable, [&] { store.save(newEntry("new", "новый")); });
+    awaitBlocking(std::move(load));
+
+    EXPECT_FALSE(store.isLoading());
+    EXPECT_EQ(loading.count(), 2);
+    EXPECT_EQ(store.entries().size(), 2);
+    EXPECT_EQ(store.loadError(), std::nullopt);
+    store.save(newEntry("new", "новый"));
+    EXPECT_EQ(store.entries().size(), 3);
+}
+
+TEST(VocabularyStoreInBackground, OutcomesMatchTheSynchronousLoad)
+{
+    const struct {
+        const char *name;
+        std::optional<QByteArray> content;  // none: no file
+        qsizetype entries;
+        bool failed;
+    } cases[] = {
+        {"no file", std::nullopt, 0, false},
+        {"two entries", twoEntriesFile(), 2, false},
+        {"version 2", QByteArray(R"({"version": 2, "entries": []})"), 0, true},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        const StoreFolder folder;
+        if (test.content)
+            folder.write(*test.content);
+        VocabularyStore store(folder.file(), VocabularyStore::loadLater);
+        awaitBlocking(store.reloadInBackground());
+        EXPECT_EQ(store.entries().size(), test.entries);
+        EXPECT_EQ(store.loadError().has_value(), test.failed);
+        EXPECT_EQ(store.entries(), VocabularyStore(folder.file()).entries());
+    }
+}
+
+// A reload that started later decides, also when an earlier one ends last.
+TEST(VocabularyStoreInBackground, ALaterReloadWins)
+{
+    const StoreFolder folder;
+    folder.write(twoEntriesFile());
+    VocabularyStore store(folder.file(), VocabularyStore::loadLater);
+    QCoro::Task<> background = store.reloadInBackground();
+    folder.write(R"({"version": 1, "entries": []})");
+    store.reload();
+    EXPECT_FALSE(store.isLoading());
+    awaitBlocking(std::move(background));
+    EXPECT_TRUE(store.entries().isEmpty());
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST(VocabularyStoreInBackground, AStoreGoneBeforeTheAnswerIsLeftAlone)
+{
+    const StoreFolder folder;
+    folder.write(twoEntriesFile());
+    auto store = std::make_unique<VocabularyStore>(folder.file(), VocabularyStore::loadLater);
+    QCoro::Task<> background = store->reloadInBackground();
+    store.reset();
+    awaitBlocking(std::move(background));
+}
+
+} // namespace
