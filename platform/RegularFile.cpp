@@ -2,6 +2,8 @@
 
 #include "platform/FileError.h"
 
+#include <QFile>
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -30,21 +32,10 @@ QByteArray RegularFile::read(const QString &path)
     const int fd = open(path);
     if (fd < 0)
         throw FileError(QStringLiteral("read"), path, errno);
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw FileError(QStringLiteral("read"), path, error);
-        }
-        if (count == 0)
-            break;
-        bytes.append(buffer, count);
-    }
-    ::close(fd);
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(QStringLiteral("read"), path, EIO);
     return bytes;
 }
