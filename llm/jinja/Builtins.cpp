@@ -877,12 +877,13 @@ Dict globalFunctions()
                 fail("namespace() and dict() take a dict or named values");
             attributes.insert(attributes.end(), given.asDict().begin(), given.asDict().end());
         }
-        for (const auto &[key, value] : arguments.named) {
-            const auto existing = std::find_if(attributes.begin(), attributes.end(), [&](const auto &e) { return e.first == key; });
+        for (const auto &named : arguments.named) {
+            const auto existing = std::find_if(attributes.begin(), attributes.end(),
+                                               [&](const auto &e) { return e.first == named.first; });
             if (existing != attributes.end())
-                existing->second = value;
+                existing->second = named.second;
             else
-                attributes.emplace_back(key, value);
+                attributes.push_back(named);
         }
         return attributes;
     };

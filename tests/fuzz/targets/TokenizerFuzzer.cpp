@@ -1,0 +1,20 @@
+#include "llm/Error.h"
+#include "llm/Tokenizer.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+// Any tokenizer.json either loads or is an llm::Error; a loaded tokenizer
+// encodes text into ids it can decode.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string_view json(reinterpret_cast<const char *>(data), size);
+    try {
+        const llm::Tokenizer tokenizer = llm::Tokenizer::fromJsonText(json, "fuzz");
+        const std::vector<int32_t> ids = tokenizer.encode("Hello, мир! 123  \n<|im_end|>");
+        tokenizer.decode(ids);
+    } catch (const llm::Error &) {
+    }
+    return 0;
+}
