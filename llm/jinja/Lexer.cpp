@@ -234,7 +234,17 @@ private:
                 const size_t digits = escaped == 'x' ? 2 : escaped == 'u' ? 4 : 8;
                 if (at + digits > rest.size())
                     fail("bad escape in string");
-                const auto codePoint = static_cast<utf8proc_int32_t>(std::stoul(std::string(rest.substr(at, digits)), nullptr, 16));
+                // Exactly `digits` hex digits naming a Unicode scalar value.
+                utf8proc_int32_t codePoint = 0;
+                for (const char digit : rest.substr(at, digits)) {
+                    if (!std::isxdigit(static_cast<unsigned char>(digit)))
+                        fail("bad escape in string");
+                    codePoint = codePoint * 16 + (std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0' : (digit | 0x20) - 'a' + 10);
+                    if (codePoint > 0x10FFFF)
+                        fail("bad escape in string");
+                }
+                if (codePoint >= 0xD800 && codePoint <= 0xDFFF)
+                    fail("bad escape in string");
                 utf8proc_uint8_t encoded[4];
                 const auto length = utf8proc_encode_char(codePoint, encoded);
                 value.append(reinterpret_cast<const char *>(encoded), static_cast<size_t>(length));

@@ -196,6 +196,11 @@ TEST(ChatTemplate, TemplatesItCannotRenderAreErrorsSayingWhy)
         {"{% if true %}", "missing '{% endif %}'"},
         {"{% endfor %}", "unexpected '{% endfor %}'"},
         {"{{ 'unclosed }}", "unclosed string"},
+        {"{{ '\\xg0' }}", "bad escape in string"},
+        {"{{ '\\u12' }}", "bad escape in string"},
+        {"{{ '\\U00110000' }}", "bad escape in string"},
+        {"{{ '\\ud800' }}", "bad escape in string"},
+        {"{{ '\\Uffffffff' }}", "bad escape in string"},
     };
     for (const auto &[source, message] : cases) {
         try {
