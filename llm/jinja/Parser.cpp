@@ -3,6 +3,8 @@
 #include "llm/Error.h"
 #include "llm/jinja/Builtins.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <cctype>
 #include <set>
 
@@ -416,12 +418,18 @@ private:
         }
         case Kind::integer: {
             auto node = make(Expression::Kind::literal, token.line);
-            node->value = Value(static_cast<int64_t>(std::stoll(token.text)));
+            // Python's integers have no limit; ours end at 64 bits.
+            int64_t number = 0;
+            const auto [end, error] = std::from_chars(token.text.data(), token.text.data() + token.text.size(), number);
+            if (error != std::errc() || end != token.text.data() + token.text.size())
+                fail("the integer " + token.text + " is too large");
+            node->value = Value(number);
             return node;
         }
         case Kind::number: {
             auto node = make(Expression::Kind::literal, token.line);
-            node->value = Value(std::stod(token.text));
+            // Too large a literal is infinite, as in Python.
+            node->value = Value(std::strtod(token.text.c_str(), nullptr));
             return node;
         }
         case Kind::name: {

@@ -201,6 +201,7 @@ TEST(ChatTemplate, TemplatesItCannotRenderAreErrorsSayingWhy)
         {"{{ '\\U00110000' }}", "bad escape in string"},
         {"{{ '\\ud800' }}", "bad escape in string"},
         {"{{ '\\Uffffffff' }}", "bad escape in string"},
+        {"{{ 99999999999999999999 }}", "the integer 99999999999999999999 is too large"},
     };
     for (const auto &[source, message] : cases) {
         try {
@@ -210,6 +211,11 @@ TEST(ChatTemplate, TemplatesItCannotRenderAreErrorsSayingWhy)
             EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << source << " → " << error.what();
         }
     }
+}
+
+TEST(ChatTemplate, FloatLiteralsBeyondTheRangeAreInfinite)
+{
+    EXPECT_EQ(llm::ChatTemplate("{{ 1e999 }} {{ -1e999 }}").renderVariables({}), "inf -inf");
 }
 
 TEST(ChatTemplate, RaisedErrorsCarryTheTemplatesMessage)
