@@ -4,8 +4,10 @@
 #include "platform/AccessibilityTrust.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/GlobalInputMonitor.h"
 #include "platform/HotkeyService.h"
 #include "platform/Keyboard.h"
+#include "platform/WindowSystem.h"
 #include "platform/Workspace.h"
 
 // Everything Velmora needs from the desktop, handed to the services that
@@ -19,4 +21,6 @@ struct Platform {
     Workspace &workspace;
     HotkeyService &hotkeys;
     Clock &clock;
+    GlobalInputMonitor &inputMonitor;
+    WindowSystem &windowSystem;
 };

@@ -1,6 +1,7 @@
 #include "ui/ProminentButton.h"
 
 #include "ui/Appearance.h"
+#include "ui/BusyIndicator.h"
 #include "ui/Symbol.h"
 #include "ui/VelmoraAccent.h"
 
@@ -14,6 +15,8 @@ constexpr int horizontalPadding = 14;
 constexpr int buttonHeight = 28;
 constexpr int symbolSide = 14;
 constexpr int symbolSpacing = 6;
+constexpr int wheelSide = 12;
+constexpr int wheelSpacing = 7;
 constexpr qreal radius = 7;
 
 } // namespace
@@ -32,12 +35,49 @@ void ProminentButton::setSymbol(const QString &name)
     update();
 }
 
+void ProminentButton::setBusy(bool busy)
+{
+    if (busy && !m_busy) {
+        m_busy = new BusyIndicator(wheelSide, this);
+        QPalette palette = m_busy->palette();
+        palette.setColor(QPalette::WindowText, labelColor());
+        m_busy->setPalette(palette);
+    }
+    if (m_busy) {
+        m_busy->setVisible(busy);
+        m_busy->move(contentLeft(), (height() - wheelSide) / 2);
+    }
+    updateGeometry();
+    update();
+}
+
+bool ProminentButton::isBusy() const
+{
+    return m_busy && !m_busy->isHidden();
+}
+
+int ProminentButton::leadWidth() const
+{
+    if (isBusy())
+        return wheelSide + wheelSpacing;
+    return m_symbol.isEmpty() ? 0 : symbolSide + symbolSpacing;
+}
+
+int ProminentButton::contentLeft() const
+{
+    return (width() - fontMetrics().horizontalAdvance(text()) - leadWidth()) / 2;
+}
+
+void ProminentButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    if (m_busy)
+        m_busy->move(contentLeft(), (height() - wheelSide) / 2);
+}
+
 QSize ProminentButton::sizeHint() const
 {
-    int width = fontMetrics().horizontalAdvance(text()) + 2 * horizontalPadding;
-    if (!m_symbol.isEmpty())
-        width += symbolSide + symbolSpacing;
-    return {width, buttonHeight};
+    return {fontMetrics().horizontalAdvance(text()) + 2 * horizontalPadding + leadWidth(), buttonHeight};
 }
 
 QSize ProminentButton::minimumSizeHint() const
@@ -77,13 +117,12 @@ void ProminentButton::paintEvent(QPaintEvent *)
     if (!isEnabled())
         label.setAlphaF(0.7f);
     const int textWidth = fontMetrics().horizontalAdvance(text());
-    const int contentWidth = textWidth + (m_symbol.isEmpty() ? 0 : symbolSide + symbolSpacing);
-    int x = (width() - contentWidth) / 2;
-    if (!m_symbol.isEmpty()) {
+    int x = contentLeft();
+    if (!m_symbol.isEmpty() && !isBusy()) {
         const QPixmap symbol = Symbol::pixmap(m_symbol, QSize(symbolSide, symbolSide), label, devicePixelRatioF());
         painter.drawPixmap(QRect(x, (this->height() - symbolSide) / 2, symbolSide, symbolSide), symbol);
-        x += symbolSide + symbolSpacing;
     }
+    x += leadWidth();
     painter.setPen(label);
     painter.setFont(font());
     painter.drawText(QRect(x, 0, textWidth + 1, this->height()), Qt::AlignLeft | Qt::AlignVCenter, text());

@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+class BusyIndicator;
+
 // The filled button of a view's main action: a rounded body in the accent
 // colour with the text (and symbol) in a colour that reads on it.
 class ProminentButton : public QPushButton {
@@ -12,15 +14,23 @@ public:
 
     // The symbol beside the text, drawn in the text colour.
     void setSymbol(const QString &name);
+    // A small turning wheel before the text while the action runs.
+    void setBusy(bool busy);
+    bool isBusy() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QColor labelColor() const;
+    // Width of what stands before the text: the symbol or the wheel.
+    int leadWidth() const;
+    int contentLeft() const;
 
     QString m_symbol;
+    BusyIndicator *m_busy = nullptr;
 };

@@ -36,6 +36,11 @@ QIcon Symbol::icon(const QString &name, const QColor &color)
     return QIcon(new SvgIconEngine(pathOf(name), color));
 }
 
+int Symbol::sizeFor(double points)
+{
+    return qRound(points * 1.2);
+}
+
 QPixmap Symbol::pixmap(const QString &name, QSize size, const QColor &color, qreal devicePixelRatio)
 {
     return icon(name, color).pixmap(size, devicePixelRatio);

@@ -19,6 +19,9 @@ public:
     // The symbol drawn in `color`, sharp at any size and pixel ratio; the
     // disabled mode draws it fainter. An unknown name gives a null icon.
     static QIcon icon(const QString &name, const QColor &color);
+    // The square a symbol shown at a font size of `points` occupies, so it
+    // sits with text of that size like a glyph.
+    static int sizeFor(double points);
     // One rendering, `size` in device-independent pixels.
     static QPixmap pixmap(const QString &name, QSize size, const QColor &color, qreal devicePixelRatio = 1.0);
 };

@@ -4,7 +4,9 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/X11HotkeyService.h"
+#include "platform/linux/X11WindowSystem.h"
 #include "platform/linux/X11Workspace.h"
+#include "platform/linux/XInputGlobalMonitor.h"
 #include "platform/linux/XTestKeyboard.h"
 
 LinuxPlatform::LinuxPlatform()
@@ -17,6 +19,8 @@ LinuxPlatform::LinuxPlatform()
     m_clipboard = std::make_unique<QtClipboard>();
     m_hotkeys = std::make_unique<X11HotkeyService>(x11, *m_keyboard);
     m_clock = std::make_unique<SystemClock>();
+    m_inputMonitor = std::make_unique<XInputGlobalMonitor>(x11);
+    m_windowSystem = std::make_unique<X11WindowSystem>(x11);
 }
 
 LinuxPlatform::~LinuxPlatform() = default;
@@ -28,5 +32,6 @@ Platform LinuxPlatform::platform()
 
 Platform LinuxPlatform::platform(Clock &clock)
 {
-    return Platform{*m_accessibility, *m_trust, *m_keyboard, *m_clipboard, *m_workspace, *m_hotkeys, clock};
+    return Platform{*m_accessibility, *m_trust, *m_keyboard, *m_clipboard,   *m_workspace,
+                    *m_hotkeys,       clock,    *m_inputMonitor, *m_windowSystem};
 }

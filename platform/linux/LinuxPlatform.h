@@ -8,7 +8,9 @@ class A11yBusTrust;
 class AtspiAccessibility;
 class QtClipboard;
 class X11HotkeyService;
+class X11WindowSystem;
 class X11Workspace;
+class XInputGlobalMonitor;
 class XTestKeyboard;
 
 // The X11 desktop back end: owns every part and hands them out as one
@@ -34,4 +36,6 @@ private:
     std::unique_ptr<QtClipboard> m_clipboard;
     std::unique_ptr<X11HotkeyService> m_hotkeys;
     std::unique_ptr<SystemClock> m_clock;
+    std::unique_ptr<XInputGlobalMonitor> m_inputMonitor;
+    std::unique_ptr<X11WindowSystem> m_windowSystem;
 };

@@ -4,9 +4,11 @@
 #include "tests/fakes/FakeAccessibility.h"
 #include "tests/fakes/FakeAccessibilityTrust.h"
 #include "tests/fakes/FakeClipboard.h"
+#include "tests/fakes/FakeGlobalInputMonitor.h"
 #include "tests/fakes/FakeHotkeyService.h"
 #include "tests/fakes/FakeJournal.h"
 #include "tests/fakes/FakeKeyboard.h"
+#include "tests/fakes/FakeWindowSystem.h"
 #include "tests/fakes/FakeWorkspace.h"
 #include "tests/fakes/VirtualClock.h"
 
@@ -21,6 +23,8 @@ struct FakePlatform {
     FakeWorkspace workspace;
     FakeHotkeyService hotkeys;
     VirtualClock clock;
+    FakeGlobalInputMonitor inputMonitor;
+    FakeWindowSystem windowSystem;
 
     FakePlatform()
     {
@@ -30,5 +34,8 @@ struct FakePlatform {
     FakePlatform(const FakePlatform &) = delete;
     FakePlatform &operator=(const FakePlatform &) = delete;
 
-    Platform platform() { return Platform{accessibility, trust, keyboard, clipboard, workspace, hotkeys, clock}; }
+    Platform platform()
+    {
+        return Platform{accessibility, trust, keyboard, clipboard, workspace, hotkeys, clock, inputMonitor, windowSystem};
+    }
 };

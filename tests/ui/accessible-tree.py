@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Prints, as JSON, every showing object of one process on the AT-SPI bus:
-its role, its name and whether it takes the keyboard focus.
+its role, its name, its accessible id and whether it takes the keyboard focus.
     accessible-tree.py <process id>"""
 import json
 import sys
@@ -17,6 +17,7 @@ def walk(node, found):
         entry = {
             "role": node.get_role_name(),
             "name": node.get_name(),
+            "id": node.get_accessible_id() or "",
             "focusable": states.contains(Atspi.StateType.FOCUSABLE),
         }
     except gi.repository.GLib.Error:

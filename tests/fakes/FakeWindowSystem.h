@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+#include <vector>
+
+class FakeWindowSystem final : public WindowSystem {
+public:
+    bool compositing = false;
+    std::vector<quintptr> onAllWorkspaces;
+
+    bool isCompositing() const override { return compositing; }
+    void showOnAllWorkspaces(quintptr window) override { onAllWorkspaces.push_back(window); }
+};

@@ -1,0 +1,48 @@
+#include "ui/IconButton.h"
+
+#include "ui/Appearance.h"
+#include "ui/Symbol.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int side = 20;
+constexpr double symbolPoints = 11;
+
+} // namespace
+
+IconButton::IconButton(const QString &symbol, const QString &label, QWidget *parent)
+    : QAbstractButton(parent), m_symbol(symbol)
+{
+    setFixedSize(side, side);
+    setToolTip(label);
+    setAccessibleName(label);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    // Repainted when the pointer enters and leaves.
+    setAttribute(Qt::WA_Hover);
+}
+
+QSize IconButton::sizeHint() const
+{
+    return QSize(side, side);
+}
+
+void IconButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || isDown()) {
+        painter.setPen(Qt::NoPen);
+        QColor fill = Appearance::label(palette(), Appearance::Emphasis::quaternary);
+        if (isDown())
+            fill.setAlphaF(fill.alphaF() * 1.6f);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 5, 5);
+    }
+    QColor ink = Appearance::label(palette(), underMouse() ? Appearance::Emphasis::primary : Appearance::Emphasis::secondary);
+    const int symbolSide = Symbol::sizeFor(symbolPoints);
+    const QRect box((width() - symbolSide) / 2, (height() - symbolSide) / 2, symbolSide, symbolSide);
+    Symbol::icon(m_symbol, ink).paint(&painter, box);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+// The small borderless button of a header: a symbol at 11 points in the
+// secondary colour, centred in a 20 × 20 square that takes clicks over its
+// whole area. Its label is its tooltip and its accessible name.
+class IconButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    IconButton(const QString &symbol, const QString &label, QWidget *parent = nullptr);
+
+    const QString &symbol() const { return m_symbol; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol;
+};

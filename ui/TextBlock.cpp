@@ -1,0 +1,63 @@
+#include "ui/TextBlock.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+TextBlock::TextBlock(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    setPalette(palette);
+    setText(text);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Wrapped text is as tall as its width makes it.
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void TextBlock::setSelectable(bool selectable)
+{
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+    setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void TextBlock::setSingleLine()
+{
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TextBlock::limitLines(int lines, double width)
+{
+    setText(cutToLines(text(), font(), width, lines));
+}
+
+QString TextBlock::cutToLines(const QString &text, const QFont &font, double width, int lines)
+{
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lastStart = -1;
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid() && count < lines + 1; line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (count == lines - 1)
+            lastStart = line.textStart();
+        ++count;
+    }
+    layout.endLayout();
+    if (count <= lines)
+        return text;
+    // The last line shown ends in an ellipsis where the text goes on.
+    return flat.left(lastStart) + QFontMetricsF(font).elidedText(flat.mid(lastStart), Qt::ElideRight, width);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+
+// A text of the interface: wrapped over as many lines as it needs, or cut to
+// a few lines with an ellipsis; optionally selectable with the mouse.
+class TextBlock : public QLabel {
+    Q_OBJECT
+
+public:
+    TextBlock(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
+
+    void setSelectable(bool selectable);
+    // One line that never wraps, for short labels in rows.
+    void setSingleLine();
+    // Cuts the text to `lines` lines of `width` pixels, the last one ending
+    // in an ellipsis when the text goes on.
+    void limitLines(int lines, double width);
+
+    // Its height comes from its width alone; a wrapped label's own minimum
+    // is the height at its narrowest, which would force scroll areas open.
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+    // The text as it shows in at most `lines` lines of `width`.
+    static QString cutToLines(const QString &text, const QFont &font, double width, int lines);
+};
