@@ -4,14 +4,29 @@
 #include "ui/PopupGeometry.h"
 #include "ui/PopupView.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QWindow>
+
+namespace {
+
+// Assistive technologies announce the popup as a window with its title.
+QAccessibleInterface *accessibleWindow(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TranslationPanel") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
 
 TranslationPanel::TranslationPanel(WindowSystem &windowSystem, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_windowSystem(windowSystem), m_translucent(windowSystem.isCompositing())
 {
+    static const bool announced = (QAccessible::installFactory(accessibleWindow), true);
+    Q_UNUSED(announced);
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Chosen once, before the native window exists: translucency needs a
     // visual with alpha, which only a compositing manager blends.

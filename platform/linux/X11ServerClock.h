@@ -5,23 +5,25 @@
 #include <QtGlobal>
 
 // Turns X server time stamps into instants of the monotonic clock. The
-// server counts milliseconds in 32 bits that wrap every 49.7 days, on a
-// clock of its own: a local Xorg or Xvfb reads CLOCK_MONOTONIC, the clock of
-// VelmoraClock, but a remote server's clock has any origin and drifts. So
-// one pair of readings — a server stamp and the local instant it was
-// received at — is the reference, and stamps are read as signed distances
-// from it, which survives the wrap.
+// server counts milliseconds in 32 bits that wrap every 49.7 days. A local
+// Xorg, Xvfb or Xwayland reads CLOCK_MONOTONIC, the clock of VelmoraClock, so
+// its stamps are our milliseconds truncated, read exactly and never late. A
+// remote server's clock has any origin: then the reference is the reading
+// (a server stamp and the instant it reached us) that arrived soonest, since
+// every delay makes events look later than they were. Stamps are read as
+// signed distances from the reference, which survives the wrap.
 class X11ServerClock {
 public:
-    // Until calibrated, the server is taken to stamp with this machine's
-    // monotonic clock, as a local server does.
     X11ServerClock();
 
+    // One reading: the server stamped `serverTime`, we received it at `receivedAt`.
     void calibrate(quint32 serverTime, VelmoraClock::Instant receivedAt);
     VelmoraClock::Instant instantOf(quint32 serverTime) const;
-    VelmoraClock::Instant calibratedAt() const { return m_localReference; }
+    // Whether the readings so far agree with a server on our own clock.
+    bool sharesOurClock() const { return m_sharesOurClock; }
 
 private:
     quint32 m_serverReference;
     VelmoraClock::Instant m_localReference;
+    bool m_sharesOurClock = true;
 };

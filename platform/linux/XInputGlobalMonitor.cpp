@@ -76,6 +76,7 @@ void XInputGlobalMonitor::requestCalibration()
 {
     // An empty append changes nothing but still stamps a PropertyNotify.
     m_calibrating = true;
+    m_lastCalibration = VelmoraClock::Instant::now();
     xcb_change_property(m_x11.connection(), XCB_PROP_MODE_APPEND, m_clockWindow, m_clockAtom, XCB_ATOM_INTEGER, 32, 0,
                         nullptr);
     xcb_flush(m_x11.connection());
@@ -153,7 +154,9 @@ bool XInputGlobalMonitor::nativeEventFilter(const QByteArray &eventType, void *m
         (generic->event_type != XCB_INPUT_RAW_KEY_PRESS && generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS))
         return false;
     const std::optional<Event> observed = eventOf(*generic);
-    if (!m_calibrating && VelmoraClock::Instant::now().seconds - m_serverClock.calibratedAt().seconds > calibrationAge)
+    // A remote server's clock drifts from ours: take readings as it goes.
+    if (!m_calibrating && !m_serverClock.sharesOurClock() &&
+        VelmoraClock::Instant::now().seconds - m_lastCalibration.seconds > calibrationAge)
         requestCalibration();
     if (observed) {
         // Answered from the event loop, outside the native event dispatch.

@@ -13,9 +13,10 @@
 // root window: they arrive without any grab and whoever has the focus, but
 // name no window, so a click's target is the top-level window under the
 // pointer, and a key goes to us only while one of our windows has the focus.
-// Server time stamps are calibrated against the monotonic clock through a
-// property change on a window of our own (its PropertyNotify carries the
-// server's time), at start and again when the last reading is a minute old.
+// Server time stamps are read on the monotonic clock (X11ServerClock), checked
+// through a property change on a window of our own, whose PropertyNotify
+// carries the server's time: at start, and for a server on another clock
+// again whenever the last reading is a minute old.
 class XInputGlobalMonitor final : public GlobalInputMonitor, private QAbstractNativeEventFilter {
 public:
     explicit XInputGlobalMonitor(X11Connection x11);
@@ -38,6 +39,7 @@ private:
     xcb_atom_t m_clockAtom;
     X11ServerClock m_serverClock;
     bool m_calibrating = false;
+    VelmoraClock::Instant m_lastCalibration;
     std::function<void(const Event &)> m_handler;
     // Context of queued handler calls, so none runs after destruction.
     QObject m_dispatch;

@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 // The states of the popup worth looking at, with realistic texts.
@@ -15,6 +16,12 @@ struct Sample {
     const char *name;
     std::function<void(PopupState &, FakeAccessibilityTrust &)> prepare;
 };
+
+// Test names and messages show the sample's name.
+inline void PrintTo(const Sample &sample, std::ostream *out)
+{
+    *out << sample.name;
+}
 
 const std::vector<Sample> &samples();
 QPalette palette(bool dark);

@@ -4,15 +4,42 @@
 
 #include <stdexcept>
 
+namespace {
+
+// The event loop keeps running meanwhile: this process must see a press
+// while the keys are still down, as it does when a person types.
+void run(const QStringList &arguments)
+{
+    QProcess client;
+    client.start(QStringLiteral(VELMORA_X_CLIENT), arguments);
+    if (!client.waitForStarted(5000) || !waitUntil([&] { return client.state() == QProcess::NotRunning; }) ||
+        client.exitCode() != 0)
+        throw std::runtime_error("the other X client failed: " + arguments.join(' ').toStdString());
+}
+
+QString place(QPoint point)
+{
+    return QStringLiteral("%1,%2").arg(point.x()).arg(point.y());
+}
+
+} // namespace
+
 void OtherXClient::type(const QString &combination)
 {
-    // The event loop keeps running meanwhile: this process must see the
-    // press while the keys are still down, as it does when a person types.
-    QProcess typist;
-    typist.start(QStringLiteral(VELMORA_X_CLIENT), {QStringLiteral("type"), combination});
-    if (!typist.waitForStarted(5000) ||
-        !waitUntil([&] { return typist.state() == QProcess::NotRunning; }) || typist.exitCode() != 0)
-        throw std::runtime_error("cannot type " + combination.toStdString());
+    run({QStringLiteral("type"), combination});
+}
+
+void OtherXClient::click(QPoint point, Qt::MouseButton button)
+{
+    run({QStringLiteral("click"), place(point) + (button == Qt::RightButton ? QStringLiteral(",right") : QString())});
+}
+
+void OtherXClient::clickUnseen(QPoint point)
+{
+    QProcess client;
+    client.start(QStringLiteral(VELMORA_X_CLIENT), {QStringLiteral("click"), place(point)});
+    if (!client.waitForFinished(5000) || client.exitCode() != 0)
+        throw std::runtime_error("the other X client could not click");
 }
 
 OtherXClient::OtherXClient(const QString &grabbedCombination)

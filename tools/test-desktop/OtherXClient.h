@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 
@@ -9,6 +10,11 @@ class OtherXClient {
 public:
     // Presses and releases the combination through XTest, as a user would.
     static void type(const QString &combination);
+    // Moves the pointer to the point of the screen and clicks, through XTest.
+    static void click(QPoint point, Qt::MouseButton button = Qt::LeftButton);
+    // The same, returning only once the server has handled the click, without
+    // running this process's event loop, so the events stay queued here.
+    static void clickUnseen(QPoint point);
 
     // Holds a grab of the combination, as an application owning that global
     // shortcut does, until destroyed.

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
 
@@ -77,6 +78,20 @@ void TargetApplication::show(const QString &widget, const QString &text, const Q
 QString TargetApplication::value(const QString &widget)
 {
     return request({{"do", "value"}, {"widget", widget}}).value("value").toString();
+}
+
+QStringList TargetApplication::receivedKeys()
+{
+    QStringList keys;
+    for (const QJsonValue &key : request({{"do", "keys"}}).value("keys").toArray())
+        keys.append(key.toString());
+    return keys;
+}
+
+TargetApplication::Focus TargetApplication::focus()
+{
+    const QJsonObject answer = request({{"do", "focus"}});
+    return Focus{answer.value("widget").toString(), answer.value("active").toBool()};
 }
 
 void TargetApplication::setEditMenuEnabled(bool enabled)

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <ostream>
@@ -29,6 +30,15 @@ public:
     // `selected` (none: the caret at the end).
     void show(const QString &widget, const QString &text, const QString &selected = {});
     QString value(const QString &widget);
+    // The keys the window received since the last call (GTK names, "Escape");
+    // the GTK target only, as is focus().
+    QStringList receivedKeys();
+    // The widget with the keyboard focus, and whether the window is active.
+    struct Focus {
+        QString widget;
+        bool active = false;
+    };
+    Focus focus();
     // Enables or disables the Copy and Paste items of the Edit menu.
     void setEditMenuEnabled(bool enabled);
     // The clipboard as this other client receives it, format by format.

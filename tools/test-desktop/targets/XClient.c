@@ -4,6 +4,8 @@
  *   velmora-x-client grab <modifiers+letter>   prints "grabbed" or "refused",
  *                                              keeps the grab until stdin ends
  *   velmora-x-client type <modifiers+letter>   presses and releases it
+ *   velmora-x-client click <x>,<y>[,right]      moves the pointer there and
+ *                                              clicks the left (or right) button
  * Modifiers: alt, ctrl, shift, joined with "+", e.g. "alt+shift+t"; "caps"
  * and "num" type it with Caps Lock or Num Lock switched on meanwhile. Besides
  * letters, the keys "escape", "tab", "delete", "down" and "comma". */
@@ -60,6 +62,20 @@ int main(int argc, char **argv)
     if (xcb_connection_has_error(c))
         return 1;
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+
+    if (!strcmp(argv[1], "click")) {
+        int x = 0, y = 0;
+        char side[8] = "";
+        if (sscanf(argv[2], "%d,%d,%7s", &x, &y, side) < 2)
+            return 2;
+        const uint8_t button = strcmp(side, "right") ? 1 : 3;
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, (int16_t)x, (int16_t)y, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
+        xcb_disconnect(c);
+        return 0;
+    }
 
     uint16_t modifiers = 0;
     xcb_keycode_t modifier_keys[3];

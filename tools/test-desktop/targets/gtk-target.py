@@ -58,12 +58,18 @@ class Target:
 
         GLib.io_add_watch(sys.stdin.fileno(), GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, self.on_input)
         self.window.connect("map-event", self.announce)
+        self.keys = []
+        self.window.connect("key-press-event", self.record_key)
 
     def announce(self, _window, _event):
         # Once: on Wayland the window is mapped a second time.
         if not getattr(self, "announced", False):
             self.announced = True
             self.reply({"ready": True, "pid": os.getpid()})
+        return False
+
+    def record_key(self, _window, event):
+        self.keys.append(Gdk.keyval_name(event.keyval))
         return False
 
     def edit_command(self, _item, signal):
@@ -129,6 +135,16 @@ class Target:
             if contents is not None and contents.get_length() >= 0:
                 formats[name] = base64.b64encode(contents.get_data() or b"").decode()
         return {"formats": formats}
+
+    def do_keys(self, _command):
+        # The keys this window received since the last asking.
+        keys, self.keys = self.keys, []
+        return {"keys": keys}
+
+    def do_focus(self, _command):
+        focused = self.window.get_focus()
+        name = next((key for key, widget in self.widgets.items() if widget is focused), None)
+        return {"widget": name, "active": self.window.is_active()}
 
     def do_quit(self, _command):
         GLib.idle_add(Gtk.main_quit)
