@@ -3,6 +3,7 @@
 // key event, on the monotonic clock), the end by the card's first paint in
 // the exposed window. Run it there: tools/test-desktop/with-test-desktop
 //   build/…/velmora-bench --benchmark_filter=HotkeyToPopup
+#include "DesktopBenchmark.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/XInputGlobalMonitor.h"
@@ -15,27 +16,16 @@
 #include "ui/PopupView.h"
 #include "ui/TranslationPanel.h"
 
-#include <QApplication>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
 namespace {
 
 constexpr int presses = 50;
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "velmora-bench";
-    static char *argv[] = {name, nullptr};
-    if (!qApp)
-        new QApplication(argc, argv);
-}
 
 // Notes the moment the card is painted while its window is on screen.
 class FirstPaint : public QObject {
@@ -62,7 +52,7 @@ void hotkeyToPopup(benchmark::State &state)
         state.SkipWithError(reason->toStdString().c_str());
         return;
     }
-    ensureApplication();
+    DesktopBenchmark::ensureApplication();
     LinuxPlatform backEnd;
     Hotkeys hotkeys(backEnd.platform().hotkeys);
     if (!hotkeys.registerStyle(ShortcutStyle::option)) {
@@ -106,12 +96,7 @@ void hotkeyToPopup(benchmark::State &state)
         waitUntil([&] { return !controller.panel().windowHandle()->isExposed(); }, 2000);
     }
     hotkeys.shutdown();
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2] * 1e3;
-    state.counters["min_ms"] = samples.front() * 1e3;
-    state.counters["max_ms"] = samples.back() * 1e3;
+    DesktopBenchmark::reportMilliseconds(state, std::move(samples));
 }
 
 BENCHMARK(hotkeyToPopup)->Name("HotkeyToPopup")->Iterations(presses)->UseManualTime()->Unit(benchmark::kMillisecond);

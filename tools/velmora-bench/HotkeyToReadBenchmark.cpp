@@ -2,6 +2,7 @@
 // virtual test desktop against the GTK 3 and Qt 6 target windows. Run it
 // there: tools/test-desktop/with-test-desktop build/…/velmora-bench
 //   --benchmark_filter=HotkeyToRead
+#include "DesktopBenchmark.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "selection/SelectionService.h"
 #include "shortcuts/Hotkeys.h"
@@ -11,12 +12,10 @@
 #include "tools/test-desktop/TestDesktop.h"
 #include "tools/test-desktop/WaitUntil.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -25,15 +24,6 @@ namespace {
 using Toolkit = TargetApplication::Toolkit;
 
 constexpr int reads = 50;
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "velmora-bench";
-    static char *argv[] = {name, nullptr};
-    if (!qApp)
-        new QApplication(argc, argv);
-}
 
 QCoro::Task<> timedRead(SelectionService &service, QElapsedTimer &sincePress, std::optional<double> &seconds,
                         bool &failed)
@@ -52,7 +42,7 @@ void hotkeyToRead(benchmark::State &state, Toolkit toolkit)
         state.SkipWithError(reason->toStdString().c_str());
         return;
     }
-    ensureApplication();
+    DesktopBenchmark::ensureApplication();
     LinuxPlatform backEnd;
     SelectionService service(backEnd.platform());
     Hotkeys hotkeys(backEnd.platform().hotkeys);
@@ -85,12 +75,7 @@ void hotkeyToRead(benchmark::State &state, Toolkit toolkit)
         samples.push_back(*seconds);
     }
     hotkeys.shutdown();
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2] * 1e3;
-    state.counters["min_ms"] = samples.front() * 1e3;
-    state.counters["max_ms"] = samples.back() * 1e3;
+    DesktopBenchmark::reportMilliseconds(state, std::move(samples));
 }
 
 BENCHMARK_CAPTURE(hotkeyToRead, GTK, Toolkit::gtk)->Name("HotkeyToRead/GTK")->Iterations(reads)->UseManualTime()->Unit(benchmark::kMillisecond);
