@@ -13,10 +13,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
 #include <QWindow>
@@ -135,6 +138,13 @@ TEST_P(PopupDesktopTest, ShowingLeavesTheApplicationActiveAndItsEntryTyping)
         EXPECT_FALSE(controller().panel().mask().contains(QPoint(0, 0)));
     }
     expectTargetKeepsTheFocus();
+    // What the screen shows around the popup, to look at beside the pictures of the card.
+    const QRect around = controller().panel().frameGeometry().adjusted(-24, -24, 24, 24);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/previews");
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+        .save(folder + (GetParam() == Compositor::none ? "/popup-desktop-plain.png" : "/popup-desktop-composited.png"));
     OtherXClient::type(QStringLiteral("x"));
     EXPECT_TRUE(waitUntil([&] { return target().value(QStringLiteral("entry")) == QStringLiteral("hellox"); }));
     EXPECT_TRUE(controller().isVisible());
