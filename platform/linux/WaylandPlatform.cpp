@@ -4,8 +4,10 @@
 #include "platform/linux/AtspiWorkspace.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/WaylandHotkeyService.h"
+#include "platform/linux/WaylandInputMonitor.h"
 #include "platform/linux/WaylandKeyboard.h"
 #include "platform/linux/WaylandPlatform.h"
+#include "platform/linux/WaylandWindowSystem.h"
 
 WaylandPlatform::WaylandPlatform()
 {
@@ -17,11 +19,14 @@ WaylandPlatform::WaylandPlatform()
     m_clipboard = std::make_unique<QtClipboard>();
     m_hotkeys = std::make_unique<WaylandHotkeyService>();
     m_clock = std::make_unique<SystemClock>();
+    m_inputMonitor = std::make_unique<WaylandInputMonitor>();
+    m_windowSystem = std::make_unique<WaylandWindowSystem>();
 }
 
 WaylandPlatform::~WaylandPlatform() = default;
 
 Platform WaylandPlatform::platform()
 {
-    return Platform{*m_accessibility, *m_trust, *m_keyboard, *m_clipboard, *m_workspace, *m_hotkeys, *m_clock};
+    return Platform{*m_accessibility, *m_trust, *m_keyboard,     *m_clipboard,   *m_workspace,
+                    *m_hotkeys,       *m_clock, *m_inputMonitor, *m_windowSystem};
 }

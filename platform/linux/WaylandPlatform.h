@@ -9,7 +9,9 @@ class AtspiAccessibility;
 class AtspiWorkspace;
 class QtClipboard;
 class WaylandHotkeyService;
+class WaylandInputMonitor;
 class WaylandKeyboard;
+class WaylandWindowSystem;
 
 // The back end of a Wayland session without X11 for Velmora: other
 // applications are reached through the accessibility bus alone. Needs a
@@ -32,4 +34,6 @@ private:
     std::unique_ptr<QtClipboard> m_clipboard;
     std::unique_ptr<WaylandHotkeyService> m_hotkeys;
     std::unique_ptr<SystemClock> m_clock;
+    std::unique_ptr<WaylandInputMonitor> m_inputMonitor;
+    std::unique_ptr<WaylandWindowSystem> m_windowSystem;
 };
