@@ -25,6 +25,11 @@ void relax()
 
 // About a millisecond of spinning before a worker goes to sleep.
 constexpr int spinsBeforeSleep = 20000;
+// Spins of the caller before it lets a thread that holds the last tasks, but
+// lost its core to another process, run on this one.
+constexpr int spinsBeforeYield = 2000;
+
+uint32_t jobNumber(uint64_t claim) { return uint32_t(claim >> 32); }
 
 } // namespace
 
@@ -37,8 +42,11 @@ ThreadPool::ThreadPool(int threads)
 ThreadPool::~ThreadPool()
 {
     stopping_.store(true);
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    // An empty job wakes every worker, which then sees the stop.
+    const uint32_t next = jobNumber(claim_.load()) + 1;
+    jobs_[next % 2].count.store(0, std::memory_order_relaxed);
+    claim_.store(uint64_t(next) << 32, std::memory_order_release);
+    claim_.notify_all();
     for (auto &worker : workers_)
         worker.join();
 }
@@ -52,42 +60,57 @@ void ThreadPool::run(int count, void (*function)(void *, int), void *context)
             function(context, i);
         return;
     }
-    count_ = count;
-    function_ = function;
-    context_ = context;
-    next_.store(0, std::memory_order_relaxed);
-    finished_.store(0, std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    const uint32_t number = jobNumber(claim_.load(std::memory_order_relaxed)) + 1;
+    Job &job = jobs_[number % 2];
+    job.count.store(count, std::memory_order_relaxed);
+    job.function.store(function, std::memory_order_relaxed);
+    job.context.store(context, std::memory_order_relaxed);
+    done_.store(0, std::memory_order_relaxed);
+    claim_.store(uint64_t(number) << 32, std::memory_order_release);
+    claim_.notify_all();
     work();
-    while (finished_.load(std::memory_order_acquire) != int(workers_.size()))
-        relax();
+    // Only the tasks count: a worker that has not woken up yet is not waited for.
+    for (int spins = 0; done_.load(std::memory_order_acquire) != count;)
+        if (++spins % spinsBeforeYield == 0)
+            std::this_thread::yield();
+        else
+            relax();
 }
 
 void ThreadPool::work()
 {
-    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
-         i = next_.fetch_add(1, std::memory_order_relaxed))
-        function_(context_, i);
+    uint64_t claim = claim_.load(std::memory_order_acquire);
+    for (;;) {
+        const Job &job = jobs_[jobNumber(claim) % 2];
+        const int index = int(uint32_t(claim));
+        if (index >= job.count.load(std::memory_order_relaxed))
+            return;
+        // Fails when another thread took this task or a new job began; the
+        // job's description read above is used only after it succeeds.
+        if (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        job.function.load(std::memory_order_relaxed)(job.context.load(std::memory_order_relaxed), index);
+        done_.fetch_add(1, std::memory_order_release);
+        claim = claim_.load(std::memory_order_acquire);
+    }
 }
 
 void ThreadPool::workerLoop()
 {
-    uint64_t seen = 0;
+    uint32_t seen = 0;
     for (;;) {
-        uint64_t current;
+        uint64_t claim;
         int spins = 0;
-        while ((current = generation_.load(std::memory_order_acquire)) == seen) {
+        while (jobNumber(claim = claim_.load(std::memory_order_acquire)) == seen) {
             if (++spins < spinsBeforeSleep)
                 relax();
             else
-                generation_.wait(seen, std::memory_order_acquire);
+                claim_.wait(claim, std::memory_order_acquire);
         }
-        seen = current;
+        seen = jobNumber(claim);
         if (stopping_.load())
             return;
         work();
-        finished_.fetch_add(1, std::memory_order_release);
     }
 }
 

@@ -32,18 +32,27 @@ public:
     static int physicalCores();
 
 private:
+    // A job's tasks; written before the job is published, never while it runs.
+    struct Job {
+        std::atomic<int> count{0};
+        std::atomic<void (*)(void *, int)> function{nullptr};
+        std::atomic<void *> context{nullptr};
+    };
+
     void run(int count, void (*function)(void *, int), void *context);
     void work();
     void workerLoop();
 
     std::vector<std::thread> workers_;
-    std::atomic<uint64_t> generation_{0};
-    std::atomic<int> next_{0};
-    std::atomic<int> finished_{0};
+    // The running job's number (high half) and its next unclaimed task (low
+    // half), claimed by compare-and-swap: a worker that wakes late finds the
+    // job finished or another one running and claims nothing stale. Its
+    // description lives in jobs_[number % 2], so the next job's description
+    // is written while a late worker may still read this one's.
+    std::atomic<uint64_t> claim_{0};
+    Job jobs_[2];
+    std::atomic<int> done_{0}; // tasks of the running job finished
     std::atomic<bool> stopping_{false};
-    int count_ = 0;
-    void (*function_)(void *, int) = nullptr;
-    void *context_ = nullptr;
 };
 
 } // namespace llm

@@ -118,7 +118,8 @@ nlohmann::json summary(const std::vector<Sample> &samples)
 int runRequestLatencyBenchmark(int argc, char **argv)
 {
     std::map<std::string, std::string> options{{"--requests", ""},    {"--threads", "0"}, {"--answer-tokens", "20"},
-                                               {"--runs", "3"},        {"--kernel", ""}};
+                                               {"--runs", "3"},        {"--kernel", ""},
+                                               {"--prefix-reuse", "on"}};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!options.count(argv[i]))
             throw std::invalid_argument(std::string("unknown option ") + argv[i]);
@@ -134,6 +135,7 @@ int runRequestLatencyBenchmark(int argc, char **argv)
     llm::LoadOptions loadOptions;
     loadOptions.threads = std::stoi(options["--threads"]);
     loadOptions.kernel = options["--kernel"];
+    loadOptions.reusePromptPrefix = options["--prefix-reuse"] != "off";
     std::shared_ptr<WatchedModel> model;
     std::string kernel;
     int threads = 0;
@@ -169,6 +171,7 @@ int runRequestLatencyBenchmark(int argc, char **argv)
     const nlohmann::json report = {
         {"kernel", kernel},
         {"threads", threads},
+        {"prefix_reuse", loadOptions.reusePromptPrefix},
         {"answer_tokens", answerTokens},
         {"runs", runs},
         {"quality_phrases", summary(phrases)},

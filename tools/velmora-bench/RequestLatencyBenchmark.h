@@ -1,6 +1,7 @@
 #pragma once
 
 // velmora-bench --requests DIR [--threads N] [--answer-tokens 20] [--runs 3] [--kernel NAME]
+//               [--prefix-reuse on|off]
 // What a user waits for: translation requests through the engine's own path
 // (LocalRuntime → chat template → tokens → prefill → greedy decode → stop),
 // each answer cut at a fixed length, for the fourteen phrases of the quality
