@@ -1,12 +1,11 @@
 #include "Log.h"
 
-#include <QFileInfo>
+#include "platform/linux/JournalLog.h"
 
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <syslog.h>
-#include <systemd/sd-journal.h>
 
 namespace {
 
@@ -24,12 +23,6 @@ const char *categoryName(LogCategory category)
     return "";
 }
 
-bool journalAvailable()
-{
-    static const bool available = QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket"));
-    return available;
-}
-
 } // namespace
 
 namespace VelmoraLog {
@@ -45,10 +38,8 @@ void write(LogCategory category, LogLevel level, const QString &message)
     }
     const QByteArray text = message.toUtf8();
     const int priority = level == LogLevel::standard ? LOG_NOTICE : LOG_INFO;
-    if (journalAvailable()) {
-        sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%i", priority, "SYSLOG_IDENTIFIER=velmora",
-                        "VELMORA_SUBSYSTEM=local.dovrin.velmora", "VELMORA_CATEGORY=%s", categoryName(category),
-                        nullptr);
+    if (JournalLog::isAvailable()) {
+        JournalLog::send(categoryName(category), priority, text);
     } else if (standardErrorFallback) {
         std::fprintf(stderr, "velmora[%s] %s\n", categoryName(category), text.constData());
     }

@@ -1,41 +1,28 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/linux/DesktopSession.h"
 
 #include <memory>
 
-class A11yBusTrust;
-class AtspiAccessibility;
-class QtClipboard;
-class X11HotkeyService;
-class X11WindowSystem;
-class X11Workspace;
-class XInputGlobalMonitor;
-class XTestKeyboard;
+class WaylandPlatform;
+class X11Platform;
 
-// The X11 desktop back end: owns every part and hands them out as one
-// Platform. Needs a QGuiApplication on the xcb platform; lives on the main
-// thread and outlives every service that holds its Platform.
+// The back end that works in the session: the X11 one on an X11 desktop, the
+// Wayland one on a Wayland desktop with or without XWayland. Needs a
+// QGuiApplication, on the xcb platform for an X11 session (without one, as
+// without any session, construction throws); lives on the main thread and
+// outlives every service that holds its Platform.
 class LinuxPlatform {
 public:
-    LinuxPlatform();
+    explicit LinuxPlatform(DesktopSession session = detectDesktopSession());
     ~LinuxPlatform();
     LinuxPlatform(const LinuxPlatform &) = delete;
     LinuxPlatform &operator=(const LinuxPlatform &) = delete;
 
     Platform platform();
 
-    // Only for the desktop tests: the real back ends with a clock of their choice.
-    Platform platform(Clock &clock);
-
 private:
-    std::unique_ptr<XTestKeyboard> m_keyboard;
-    std::unique_ptr<X11Workspace> m_workspace;
-    std::unique_ptr<AtspiAccessibility> m_accessibility;
-    std::unique_ptr<A11yBusTrust> m_trust;
-    std::unique_ptr<QtClipboard> m_clipboard;
-    std::unique_ptr<X11HotkeyService> m_hotkeys;
-    std::unique_ptr<SystemClock> m_clock;
-    std::unique_ptr<XInputGlobalMonitor> m_inputMonitor;
-    std::unique_ptr<X11WindowSystem> m_windowSystem;
+    std::unique_ptr<X11Platform> m_x11;
+    std::unique_ptr<WaylandPlatform> m_wayland;
 };

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-class LinuxPlatform;
+class X11Platform;
 
 // Base of the test cases that need the virtual desktop of with-test-desktop,
 // with the real X11 back end on it. They are skipped, with the reason, where
@@ -30,5 +30,5 @@ protected:
     bool waitUntilFrontmost(qint64 processId);
 
 private:
-    std::unique_ptr<LinuxPlatform> m_backEnd;
+    std::unique_ptr<X11Platform> m_backEnd;
 };

@@ -1,6 +1,6 @@
 #include "selection/SelectionService.h"
 
-#include "platform/linux/WaylandPlatform.h"
+#include "platform/linux/wayland/WaylandPlatform.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
 #include "tools/test-desktop/TargetApplication.h"

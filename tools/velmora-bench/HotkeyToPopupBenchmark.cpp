@@ -4,9 +4,9 @@
 // the exposed window. Run it there: tools/test-desktop/with-test-desktop
 //   build/…/velmora-bench --benchmark_filter=HotkeyToPopup
 #include "DesktopBenchmark.h"
-#include "platform/linux/LinuxPlatform.h"
-#include "platform/linux/X11Connection.h"
-#include "platform/linux/XInputGlobalMonitor.h"
+#include "platform/linux/x11/X11Platform.h"
+#include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/XInputGlobalMonitor.h"
 #include "shortcuts/Hotkeys.h"
 #include "state/PopupState.h"
 #include "tools/test-desktop/OtherXClient.h"
@@ -53,7 +53,7 @@ void hotkeyToPopup(benchmark::State &state)
         return;
     }
     DesktopBenchmark::ensureApplication();
-    LinuxPlatform backEnd;
+    X11Platform backEnd;
     Hotkeys hotkeys(backEnd.platform().hotkeys);
     if (!hotkeys.registerStyle(ShortcutStyle::option)) {
         state.SkipWithError("the hot keys are taken");

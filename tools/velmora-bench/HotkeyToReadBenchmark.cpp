@@ -3,7 +3,7 @@
 // there: tools/test-desktop/with-test-desktop build/…/velmora-bench
 //   --benchmark_filter=HotkeyToRead
 #include "DesktopBenchmark.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/x11/X11Platform.h"
 #include "selection/SelectionService.h"
 #include "shortcuts/Hotkeys.h"
 #include "state/VelmoraError.h"
@@ -43,7 +43,7 @@ void hotkeyToRead(benchmark::State &state, Toolkit toolkit)
         return;
     }
     DesktopBenchmark::ensureApplication();
-    LinuxPlatform backEnd;
+    X11Platform backEnd;
     SelectionService service(backEnd.platform());
     Hotkeys hotkeys(backEnd.platform().hotkeys);
     if (!hotkeys.registerStyle(ShortcutStyle::option)) {

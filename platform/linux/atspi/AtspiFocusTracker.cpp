@@ -1,0 +1,73 @@
+#include "platform/linux/atspi/AtspiFocusTracker.h"
+
+namespace {
+const char *const focusEvent = "object:state-changed:focused";
+}
+
+AtspiFocusTracker::AtspiFocusTracker(qint64 ownProcessId)
+    : m_ownProcessId(ownProcessId),
+      m_listener(GObjectPtr<AtspiEventListener>::adopt(atspi_event_listener_new(&AtspiFocusTracker::onEvent, this, nullptr)))
+{
+    GError *error = nullptr;
+    if (!atspi_event_listener_register(m_listener.get(), focusEvent, &error) && error)
+        g_error_free(error);
+}
+
+AtspiFocusTracker::~AtspiFocusTracker()
+{
+    GError *error = nullptr;
+    if (!atspi_event_listener_deregister(m_listener.get(), focusEvent, &error) && error)
+        g_error_free(error);
+}
+
+void AtspiFocusTracker::onEvent(AtspiEvent *event, void *tracker)
+{
+    if (event->source)
+        static_cast<AtspiFocusTracker *>(tracker)->focusChanged(event->source, event->detail1 != 0);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtspiFocusTracker::focusChanged(AtspiAccessible *source, bool gained)
+{
+    if (!gained) {
+        // A lost focus may be reported after another application's gain;
+        // only the element that holds it now can give it up.
+        if (m_focused.get() == source)
+            m_focused = {};
+        return;
+    }
+    // Our own elements are never queried: a call into this process from its
+    // own main thread would block until the time-out.
+    const std::optional<qint64> processId = AtspiTree::processId(source);
+    if (!processId || *processId == m_ownProcessId)
+        return;
+    m_focused = AccessiblePtr::share(source);
+    // Menus take the focus only while they are used (GTK gives it to the
+    // menu of a pressed item and never takes it back).
+    switch (AtspiTree::role(source)) {
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_MENU_BAR:
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_POPUP_MENU:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+        return;
+    default:
+        m_lastFocused[*processId] = m_focused;
+    }
+}
+
+AccessiblePtr AtspiFocusTracker::lastFocusedIn(qint64 processId) const
+{
+    const auto found = m_lastFocused.find(processId);
+    if (found == m_lastFocused.end() || !AtspiTree::hasState(found->second.get(), ATSPI_STATE_SHOWING))
+        return {};
+    return found->second;
+}
+
+AccessiblePtr AtspiFocusTracker::focused() const
+{
+    if (m_focused && AtspiTree::hasState(m_focused.get(), ATSPI_STATE_FOCUSED))
+        return m_focused;
+    return {};
+}

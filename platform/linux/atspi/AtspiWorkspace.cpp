@@ -1,0 +1,48 @@
+#include "platform/linux/atspi/AtspiTree.h"
+
+#include "platform/linux/atspi/AtspiWorkspace.h"
+#include "platform/linux/ProcessTable.h"
+
+#include <unistd.h>
+
+AtspiWorkspace::AtspiWorkspace()
+{
+    atspi_init();
+}
+
+std::optional<RunningApplication> AtspiWorkspace::frontmostApplication() const
+{
+    AccessiblePtr desktop = AccessiblePtr::adopt(atspi_get_desktop(0));
+    if (!desktop)
+        return std::nullopt;
+    for (const AccessiblePtr &root : AtspiTree::children(desktop.get())) {
+        const std::optional<qint64> processId = AtspiTree::processId(root.get());
+        // Our own tree is never queried: the call would block this thread
+        // until the time-out.
+        if (!processId || *processId == ownProcessId())
+            continue;
+        if (AtspiTree::activeWindow(root.get()))
+            return runningApplication(*processId);
+    }
+    return std::nullopt;
+}
+
+std::optional<RunningApplication> AtspiWorkspace::runningApplication(qint64 processId) const
+{
+    return ProcessTable::runningApplication(processId);
+}
+
+std::optional<qint64> AtspiWorkspace::parentProcessId(qint64 processId) const
+{
+    return ProcessTable::parentProcessId(processId);
+}
+
+qint64 AtspiWorkspace::ownProcessId() const
+{
+    return qint64(::getpid());
+}
+
+bool AtspiWorkspace::activate(const RunningApplication &)
+{
+    return false;
+}

@@ -1,0 +1,74 @@
+#include "platform/linux/x11/X11Connection.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void *pointer) const { std::free(pointer); }
+};
+template <class T>
+using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+} // namespace
+
+X11Connection X11Connection::fromApplication()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        throw std::runtime_error("Velmora needs an X11 session (the xcb platform of Qt)");
+    xcb_connection_t *connection = x11->connection();
+    return X11Connection(connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root);
+}
+
+xcb_atom_t X11Connection::atom(const char *name) const
+{
+    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::vector<quint32> X11Connection::cardinalListProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
+{
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 4096), nullptr));
+    if (!reply || reply->format != 32 || reply->type != type)
+        return {};
+    const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+    return std::vector<quint32>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+std::optional<quint32> X11Connection::cardinalProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
+{
+    const std::vector<quint32> values = cardinalListProperty(window, property, type);
+    if (values.empty())
+        return std::nullopt;
+    return values.front();
+}
+
+QByteArray X11Connection::byteProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
+{
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 4096), nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+void X11Connection::selectRootEvents(quint32 mask) const
+{
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr));
+    const quint32 current = attributes ? attributes->your_event_mask : 0;
+    if ((current & mask) == mask)
+        return;
+    const quint32 value = current | mask;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &value);
+    xcb_flush(m_connection);
+}
