@@ -156,7 +156,6 @@ void AppDelegate::showVocabulary()
                 .onClose = weakly([](AppDelegate *controller) { controller->m_ui.closeDictionary(); }),
             });
     }
-    m_ui.activate();
     m_ui.showDictionary();
 }
 

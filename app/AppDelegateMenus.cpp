@@ -118,7 +118,6 @@ void AppDelegate::showSettings()
                                   .onVocabulary = weakly(&AppDelegate::showVocabulary),
                               });
     }
-    m_ui.activate();
     m_ui.showHome();
 }
 

@@ -63,12 +63,11 @@ public:
     // Hide a window if it exists.
     virtual void hideHomeWindow() = 0;
     virtual void hideDictionaryWindow() = 0;
-    // Window switching: one of the two windows in front, the other hidden.
+    // Window switching: one of the two windows in front with the focus taken
+    // from the frontmost application, the other hidden.
     virtual void showHome() = 0;
     virtual void showDictionary() = 0;
     virtual void closeDictionary() = 0;
-    // Takes the focus from the frontmost application, before a window shows.
-    virtual void activate() = 0;
 
     // The tray icon (created on the first call) with this menu.
     virtual void installStatusMenu(const std::vector<MenuRow> &rows, std::function<void(MenuCommand)> run) = 0;

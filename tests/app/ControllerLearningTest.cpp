@@ -170,8 +170,7 @@ TEST_F(Learning, TheDictionaryWindowOpensEntriesAndGoesBack)
     controller->showVocabulary();
     EXPECT_FALSE(ui.popupVisible);
     EXPECT_TRUE(ui.dictionaryVisible);
-    EXPECT_EQ(fake.journal.entries.mid(fake.journal.entries.size() - 2),
-              (QStringList{QStringLiteral("activate velmora"), QStringLiteral("dictionary show")}));
+    EXPECT_EQ(fake.journal.entries.last(), QStringLiteral("dictionary show"));
     EXPECT_EQ(controller->previousExternalApplication()->processId, editorPid);
 
     ui.dictionary.onBack();

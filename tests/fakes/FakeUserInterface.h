@@ -6,7 +6,7 @@
 
 // Windows and menus as flags, recording every request in the journal
 // ("popup show anchor=none centered=false loading=true", "home show", …).
-// Activating Velmora makes its own process the frontmost application.
+// Showing a window makes Velmora's own process the frontmost application.
 class FakeUserInterface final : public UserInterface {
 public:
     FakeUserInterface(FakeJournal &journal, FakeWorkspace &workspace) : m_journal(&journal), m_workspace(&workspace) {}
@@ -79,21 +79,22 @@ public:
         dictionaryVisible = false;
         homeVisible = homeCreated;
         m_journal->record(QStringLiteral("home show"));
+        activateVelmora();
     }
     void showDictionary() override
     {
         homeVisible = false;
         dictionaryVisible = dictionaryCreated;
         m_journal->record(QStringLiteral("dictionary show"));
+        activateVelmora();
     }
     void closeDictionary() override
     {
         dictionaryVisible = false;
         m_journal->record(QStringLiteral("dictionary close"));
     }
-    void activate() override
+    void activateVelmora()
     {
-        m_journal->record(QStringLiteral("activate velmora"));
         m_workspace->frontmost = RunningApplication{m_workspace->ownPid, QStringLiteral("/usr/bin/velmora"),
                                                    QStringLiteral("velmora")};
         emit m_workspace->applicationActivated(*m_workspace->frontmost);
