@@ -1,7 +1,6 @@
+#include "app/DesktopApplication.h"
 #include "app/SelfCheckDispatch.h"
 #include "app/TriggerCommand.h"
-
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -13,9 +12,5 @@ int main(int argc, char **argv)
         return runSelfCheck(argc, argv, std::move(*check));
     if (std::optional<int> status = TriggerCommand::run(argc, argv, arguments))
         return *status;
-
-    std::fputs("velmora: the desktop application is not available in this build; "
-               "run a self-check such as --quality-test\n",
-               stderr);
-    return 2;
+    return runDesktopApplication(argc, argv, arguments);
 }

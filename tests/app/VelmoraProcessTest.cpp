@@ -47,7 +47,7 @@ TEST_F(VelmoraProcess, WithoutAnExactSelfCheckFlagTheNormalLaunchRuns)
     for (const QStringList &arguments : cases) {
         SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
         const ProcessResult result = run(arguments);
-        EXPECT_EQ(result.status, 2) << "the desktop application is not part of this build";
+        EXPECT_EQ(result.status, 2) << "the desktop application needs a display, and says so";
         EXPECT_TRUE(result.output.isEmpty());
         EXPECT_EQ(result.error.count('\n'), 1) << result.error.toStdString();
         EXPECT_TRUE(result.error.endsWith('\n'));

@@ -8,7 +8,7 @@
  *                                              clicks the left (or right) button
  * Modifiers: alt, ctrl, shift, joined with "+", e.g. "alt+shift+t"; "caps"
  * and "num" type it with Caps Lock or Num Lock switched on meanwhile. Besides
- * letters, the keys "escape", "tab", "delete", "down" and "comma". */
+ * letters, the keys "escape", "tab", "delete", "down", "return" and "comma". */
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -40,7 +40,7 @@ static xcb_keysym_t keysym_of(const char *name)
     static const struct {
         const char *name;
         xcb_keysym_t keysym;
-    } named[] = {{"escape", 0xff1b}, {"tab", 0xff09}, {"delete", 0xffff}, {"down", 0xff54}, {"comma", 0x2c}};
+    } named[] = {{"escape", 0xff1b}, {"tab", 0xff09}, {"delete", 0xffff}, {"down", 0xff54}, {"return", 0xff0d}, {"comma", 0x2c}};
     for (size_t i = 0; i < sizeof named / sizeof named[0]; ++i) {
         if (!strcmp(name, named[i].name))
             return named[i].keysym;

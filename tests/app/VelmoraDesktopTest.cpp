@@ -1,0 +1,299 @@
+// Velmora as people run it: the velmora program on the test desktop with the
+// known-answer model, reading from and writing into real GTK 3 and Qt 6
+// applications, driven by real key presses.
+#include "tests/desktop/DesktopTest.h"
+#include "tools/test-desktop/AccessibleTree.h"
+#include "tools/test-desktop/OtherXClient.h"
+#include "tools/test-desktop/TargetApplication.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+const QString fixtureDir = QStringLiteral(VELMORA_KNOWN_ANSWER_FIXTURE);
+
+class VelmoraDesktop : public DesktopTest {
+public:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        if (IsSkipped())
+            return;
+        const QString testData = qEnvironmentVariable("VELMORA_TEST_DATA");
+        if (testData.isEmpty())
+            GTEST_SKIP() << "VELMORA_TEST_DATA is not set (scripts/test sets it): the real tokenizer is missing";
+        ASSERT_TRUE(home.isValid());
+        const QString models = dataHome() + QStringLiteral("/Velmora/Models/known-answer-qwen3");
+        ASSERT_TRUE(QDir().mkpath(models));
+        QProcess tar;
+        tar.start(QStringLiteral("tar"), {QStringLiteral("-xJf"), fixtureDir + QStringLiteral("/model.tar.xz"),
+                                          QStringLiteral("-C"), models});
+        ASSERT_TRUE(tar.waitForFinished(60000));
+        ASSERT_TRUE(QFile::copy(testData + QStringLiteral("/tokenizer-qwen3/package/models/tokenizer.json"),
+                                models + QStringLiteral("/tokenizer.json")));
+        // A returning user: the home window stays closed at launch.
+        QSettings settings(home.filePath(QStringLiteral("config/Velmora/Velmora.conf")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("hasLaunched"), true);
+        settings.sync();
+    }
+
+    void TearDown() override
+    {
+        if (velmora.state() != QProcess::NotRunning) {
+            velmora.kill();
+            velmora.waitForFinished(5000);
+        }
+    }
+
+    QString dataHome() const { return home.filePath(QStringLiteral("data")); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("HOME"), home.path());
+        variables.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        variables.insert(QStringLiteral("TMPDIR"), home.path());
+        variables.insert(QStringLiteral("VELMORA_MODEL_MANIFEST"), fixtureDir + QStringLiteral("/manifest.json"));
+        return variables;
+    }
+
+    // Starts Velmora and waits until its shortcuts are taken.
+    void startVelmora()
+    {
+        velmora.setProcessEnvironment(environment());
+        velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        velmora.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+        ASSERT_TRUE(velmora.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([] { return !OtherXClient(QStringLiteral("alt+t")).holdsGrab(); }, 20000))
+            << "Velmora did not take its shortcuts";
+    }
+
+    // Selects the whole text in the target's entry and presses the shortcut.
+    void pressOnSelection(TargetApplication &target, const QString &text, const QString &combination)
+    {
+        target.show(QStringLiteral("entry"), text, text);
+        ASSERT_TRUE(waitUntilFrontmost(target.processId()));
+        OtherXClient::type(combination);
+    }
+
+    bool popupShows(const QString &text, int timeoutMs = 60000)
+    {
+        return waitUntil([&] { return AccessibleTree::shows(velmora.processId(), text); }, timeoutMs);
+    }
+
+    bool press(const QString &name)
+    {
+        return waitUntil([&] { return AccessibleTree::press(velmora.processId(), name); }, 10000);
+    }
+
+    QJsonArray savedEntries() const
+    {
+        QFile file(dataHome() + QStringLiteral("/Velmora/Dictionary/words.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("entries")).toArray();
+    }
+
+    // The text of every object on Velmora's screens, for failure messages.
+    std::string screen() const
+    {
+        QStringList lines;
+        for (const AccessibleTree::Node &node : AccessibleTree::showing(velmora.processId()))
+            lines.append(QStringLiteral("%1 \"%2\" %3").arg(node.role, node.name, node.text));
+        return lines.join(u'\n').toStdString();
+    }
+
+    QTemporaryDir home;
+    QProcess velmora;
+};
+
+// The same scenes in a GTK 3 and a Qt 6 application.
+class VelmoraInTargets : public VelmoraDesktop, public testing::WithParamInterface<TargetApplication::Toolkit> {};
+
+// The user's clipboard in two formats, owned by a Qt application (the GTK
+// target cannot offer several formats).
+const ClipboardItem usersClipboard{
+    {QStringLiteral("text/plain"), QByteArrayLiteral("mine")},
+    {QStringLiteral("text/html"), QByteArrayLiteral("<b>mine</b>")},
+};
+
+TEST_P(VelmoraInTargets, TranslatesLearnsAndSavesWhatIsSelected)
+{
+    TargetApplication target(GetParam());
+    startVelmora();
+    ASSERT_NO_FATAL_FAILURE(pressOnSelection(target, QStringLiteral("Sounds good"), QStringLiteral("alt+t")));
+    ASSERT_TRUE(popupShows(QStringLiteral("Звучит хорошо"))) << screen();
+
+    ASSERT_TRUE(press(QStringLiteral("Посмотреть как применяется"))) << screen();
+    EXPECT_TRUE(popupShows(QStringLiteral("Sounds good, I'll book a table."))) << screen();
+    ASSERT_TRUE(press(QStringLiteral("Что это значит?"))) << screen();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node &node : AccessibleTree::showing(velmora.processId())) {
+                if (node.text.startsWith(QStringLiteral("\"Sounds good\" — неформальный")) ||
+                    node.name.startsWith(QStringLiteral("\"Sounds good\" — неформальный")))
+                    return true;
+            }
+            return false;
+        },
+        60000))
+        << screen();
+
+    ASSERT_TRUE(press(QStringLiteral("Сохранить в словарь"))) << screen();
+    ASSERT_TRUE(waitUntil([&] { return savedEntries().size() == 1; }));
+    const QJsonObject entry = savedEntries().first().toObject();
+    EXPECT_EQ(entry[QStringLiteral("source")].toString(), QStringLiteral("Sounds good"));
+    EXPECT_EQ(entry[QStringLiteral("translation")].toString(), QStringLiteral("Звучит хорошо"));
+
+    // Launching Velmora again opens the home window of the running one, once
+    // the popup is closed.
+    ASSERT_TRUE(press(QStringLiteral("Закрыть"))) << screen();
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return AccessibleTree::shows(velmora.processId(), QStringLiteral("Мой словарь")); }))
+        << screen();
+    ASSERT_TRUE(press(QStringLiteral("Мой словарь"))) << screen();
+    EXPECT_TRUE(popupShows(QStringLiteral("Sounds good"), 10000)) << "the dictionary lists the entry\n" << screen();
+}
+
+TEST_P(VelmoraInTargets, ReplacesTheSelectionAndGivesTheClipboardBack)
+{
+    TargetApplication owner(TargetApplication::Toolkit::qt);
+    owner.setClipboard(usersClipboard);
+    TargetApplication target(GetParam());
+    startVelmora();
+    const QString russian = QStringLiteral("Давай перенесём встречу на завтра.");
+    ASSERT_NO_FATAL_FAILURE(pressOnSelection(target, russian, QStringLiteral("alt+shift+t")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return target.value(QStringLiteral("entry")) == QStringLiteral("Let's move the meeting to tomorrow."); },
+        60000))
+        << target.value(QStringLiteral("entry")).toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        const ClipboardItem now = owner.clipboard();
+        return now.contains(QStringLiteral("text/plain")) && now.at(QStringLiteral("text/plain")) == "mine" &&
+               now.contains(QStringLiteral("text/html")) && now.at(QStringLiteral("text/html")) == "<b>mine</b>";
+    })) << "the user's clipboard is back in both formats";
+}
+
+TEST_P(VelmoraInTargets, ProofreadsAndWritesTheCorrectionBack)
+{
+    TargetApplication target(GetParam());
+    startVelmora();
+    ASSERT_NO_FATAL_FAILURE(pressOnSelection(target, QStringLiteral("I has a apple."), QStringLiteral("alt+p")));
+    ASSERT_TRUE(popupShows(QStringLiteral("I have an apple."))) << screen();
+    ASSERT_TRUE(press(QStringLiteral("Заменить в тексте"))) << screen();
+    EXPECT_TRUE(waitUntil([&] { return target.value(QStringLiteral("entry")) == QStringLiteral("I have an apple."); },
+                          10000))
+        << target.value(QStringLiteral("entry")).toStdString();
+}
+
+TEST_P(VelmoraInTargets, QuitsWithinThreeSecondsWhileWorkingAndTheClipboardOutlivesIt)
+{
+    // Desktops keep the clipboard of an application that ends through their
+    // clipboard manager; this one stands in for theirs.
+    QProcess clipboardManager;
+    clipboardManager.start(QStringLiteral(VELMORA_CLIPBOARD_MANAGER), {});
+    ASSERT_TRUE(clipboardManager.waitForReadyRead(5000));
+    TargetApplication owner(TargetApplication::Toolkit::qt);
+    owner.setClipboard(usersClipboard);
+    TargetApplication target(GetParam());
+    startVelmora();
+    const QString russian = QStringLiteral("Давай перенесём встречу на завтра.");
+    ASSERT_NO_FATAL_FAILURE(pressOnSelection(target, russian, QStringLiteral("alt+shift+t")));
+    QElapsedTimer quitting;
+    quitting.start();
+    ::kill(pid_t(velmora.processId()), SIGTERM);
+    ASSERT_TRUE(velmora.waitForFinished(10000));
+    EXPECT_LE(quitting.elapsed(), 3500);
+    EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velmora.exitCode(), 0);
+    const ClipboardItem after = owner.clipboard();
+    EXPECT_EQ(after.contains(QStringLiteral("text/plain")) ? after.at(QStringLiteral("text/plain")) : QByteArray(),
+              QByteArrayLiteral("mine"));
+    EXPECT_EQ(after.contains(QStringLiteral("text/html")) ? after.at(QStringLiteral("text/html")) : QByteArray(),
+              QByteArrayLiteral("<b>mine</b>"));
+    clipboardManager.closeWriteChannel();
+    clipboardManager.waitForFinished(5000);
+}
+
+// Where the window of Velmora's tray icon is on screen, as the X server
+// lists it; empty until the tray host has embedded it.
+QRect trayIconGeometry()
+{
+    QProcess tree;
+    tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    tree.waitForFinished(5000);
+    // A line like:  0x600007 "Velmora": ("velmora" "Velmora")  22x22+0+0  +1257+1
+    static const QRegularExpression iconLine(
+        QStringLiteral("\\(\"velmora\" \"Velmora\"\\)\\s+(\\d+)x(\\d+)\\+\\S+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
+    QRect found;
+    for (const QString &line : QString::fromUtf8(tree.readAllStandardOutput()).split(u'\n')) {
+        const QRegularExpressionMatch match = iconLine.match(line);
+        // Embedded icons are small; the application's own top-level windows are not.
+        if (match.hasMatch() && match.captured(1).toInt() <= 64)
+            found = QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                          match.captured(2).toInt());
+    }
+    return found;
+}
+
+TEST_F(VelmoraDesktop, TheTrayIconsMenuRunsItsCommands)
+{
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                          QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                          QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
+    ASSERT_TRUE(tray.waitForStarted(5000)) << "trayer, the tray host of the test desktop, is not installed";
+    TargetApplication target(TargetApplication::Toolkit::gtk);
+    target.show(QStringLiteral("entry"), QStringLiteral("Sounds good"), QStringLiteral("Sounds good"));
+    startVelmora();
+    ASSERT_TRUE(waitUntilFrontmost(target.processId()));
+    QRect icon;
+    ASSERT_TRUE(waitUntil([&] { return !(icon = trayIconGeometry()).isEmpty(); })) << "the icon is not in the tray";
+
+    // Menus that pop up are not in the accessibility tree: the keyboard
+    // chooses the row, as a person could. A menu still opening may miss the
+    // keys, so a command that shows nothing is chosen again.
+    const auto choose = [&](int row, const QString &shown) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            OtherXClient::click(icon.center());
+            waitUntil([] { return false; }, 300);
+            for (int i = 0; i < row; ++i)
+                OtherXClient::type(QStringLiteral("down"));
+            OtherXClient::type(QStringLiteral("return"));
+            if (popupShows(shown, 15000))
+                return true;
+            OtherXClient::type(QStringLiteral("escape"));
+        }
+        return false;
+    };
+    EXPECT_TRUE(choose(1, QStringLiteral("Звучит хорошо"))) << "Перевести выделенное\n" << screen();
+    OtherXClient::type(QStringLiteral("escape")); // closes the popup
+    EXPECT_TRUE(choose(4, QStringLiteral("Сохранённые слова и фразы"))) << "Словарь\n" << screen();
+    tray.kill();
+    tray.waitForFinished(5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, VelmoraInTargets,
+                         testing::Values(TargetApplication::Toolkit::gtk, TargetApplication::Toolkit::qt),
+                         [](const testing::TestParamInfo<TargetApplication::Toolkit> &info) {
+                             return std::string(TargetApplication::name(info.param));
+                         });
+
+} // namespace
