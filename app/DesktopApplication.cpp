@@ -1,6 +1,7 @@
 #include "DesktopApplication.h"
 
 #include "app/AppDelegate.h"
+#include "app/ApplicationId.h"
 #include "app/DesktopUserInterface.h"
 #include "app/SingleInstance.h"
 #include "app/TriggerReceiver.h"
@@ -28,7 +29,7 @@ int runDesktopApplication(int &argc, char **argv, const QStringList &arguments)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("local.dovrin.velmora"));
+    QGuiApplication::setDesktopFileName(applicationId);
     QApplication::setWindowIcon(Branding::icon());
     // Velmora lives in the tray: closing its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,10 +1,10 @@
 #include "SingleInstance.h"
 
+#include "app/ApplicationId.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-
-const QString SingleInstance::busName = QStringLiteral("local.dovrin.velmora");
 
 namespace {
 
@@ -20,10 +20,10 @@ bool SingleInstance::claim()
     // The object first, so a re-open that arrives right after the name was
     // taken finds it.
     bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots);
-    if (bus.registerService(busName))
+    if (bus.registerService(applicationId))
         return true;
     bus.unregisterObject(objectPath);
-    const QDBusMessage reopen = QDBusMessage::createMethodCall(busName, objectPath, busName, QStringLiteral("Reopen"));
+    const QDBusMessage reopen = QDBusMessage::createMethodCall(applicationId, objectPath, applicationId, QStringLiteral("Reopen"));
     bus.call(reopen, QDBus::Block, 2000);
     return false;
 }

@@ -10,8 +10,6 @@ class SingleInstance : public QObject {
     Q_CLASSINFO("D-Bus Interface", "local.dovrin.velmora")
 
 public:
-    static const QString busName;
-
     using QObject::QObject;
 
     // Takes the name. False when another instance holds it; that one was

@@ -1,5 +1,6 @@
 #include "app/TriggerCommand.h"
 
+#include "app/ApplicationId.h"
 #include "app/TriggerReceiver.h"
 
 #include <QCoreApplication>
@@ -34,9 +35,9 @@ std::optional<int> run(int &argc, char **argv, const QStringList &arguments)
 
     QCoreApplication application(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(TriggerReceiver::busName).value())
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(applicationId).value())
         return fail(1, QStringLiteral("Velmora is not running"));
-    QDBusMessage call = QDBusMessage::createMethodCall(TriggerReceiver::busName, TriggerReceiver::objectPath,
+    QDBusMessage call = QDBusMessage::createMethodCall(applicationId, TriggerReceiver::objectPath,
                                                        TriggerReceiver::interfaceName, QStringLiteral("Trigger"));
     call << action;
     const QDBusMessage answer = bus.call(call, QDBus::Block, answerTimeoutMs);

@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 
-const QString TriggerReceiver::busName = QStringLiteral("local.dovrin.velmora");
 const QString TriggerReceiver::objectPath = QStringLiteral("/trigger");
 const QString TriggerReceiver::interfaceName = QStringLiteral("local.dovrin.velmora.Trigger");
 

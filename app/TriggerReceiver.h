@@ -11,8 +11,7 @@ class TriggerReceiver : public QObject {
     Q_CLASSINFO("D-Bus Interface", "local.dovrin.velmora.Trigger")
 
 public:
-    // The session-bus name of the running instance and this object's place.
-    static const QString busName;
+    // This object's place on the running instance's bus name.
     static const QString objectPath;
     static const QString interfaceName;
 

@@ -1,3 +1,4 @@
+#include "app/ApplicationId.h"
 #include "app/TriggerReceiver.h"
 
 #include "tools/test-desktop/WaitUntil.h"
@@ -43,12 +44,12 @@ protected:
     void startInstance()
     {
         ASSERT_TRUE(receiver.publish());
-        ASSERT_TRUE(QDBusConnection::sessionBus().registerService(TriggerReceiver::busName));
+        ASSERT_TRUE(QDBusConnection::sessionBus().registerService(applicationId));
     }
 
     void stopInstance()
     {
-        QDBusConnection::sessionBus().unregisterService(TriggerReceiver::busName);
+        QDBusConnection::sessionBus().unregisterService(applicationId);
         QDBusConnection::sessionBus().unregisterObject(TriggerReceiver::objectPath);
     }
 

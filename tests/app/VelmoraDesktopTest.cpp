@@ -161,6 +161,8 @@ TEST_P(VelmoraInTargets, TranslatesLearnsAndSavesWhatIsSelected)
     // Launching Velmora again opens the home window of the running one, once
     // the popup is closed.
     ASSERT_TRUE(press(QStringLiteral("Закрыть"))) << screen();
+    ASSERT_TRUE(waitUntil([&] { return !AccessibleTree::shows(velmora.processId(), QStringLiteral("Звучит хорошо")); }))
+        << screen();
     QProcess second;
     second.setProcessEnvironment(environment());
     second.start(QStringLiteral(VELMORA_EXECUTABLE), {});
@@ -232,25 +234,64 @@ TEST_P(VelmoraInTargets, QuitsWithinThreeSecondsWhileWorkingAndTheClipboardOutli
     clipboardManager.waitForFinished(5000);
 }
 
-// Where the window of Velmora's tray icon is on screen, as the X server
-// lists it; empty until the tray host has embedded it.
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Velmora's windows as the X server lists them, with where they are on
+// screen. A line like:  0x600007 "Velmora": ("velmora" "Velmora")  22x22+0+0  +1257+1
+struct XWindow {
+    QString id;
+    QRect geometry;
+};
+
+QList<XWindow> velmoraWindows()
+{
+    static const QRegularExpression windowLine(QStringLiteral(
+        "(0x[0-9a-f]+) .*\\(\"velmora\" \"Velmora\"\\)\\s+(\\d+)x(\\d+)\\+\\S+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
+    QList<XWindow> windows;
+    for (const QString &line : run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}).split(u'\n')) {
+        const QRegularExpressionMatch match = windowLine.match(line);
+        if (match.hasMatch())
+            windows.append({match.captured(1), QRect(match.captured(4).toInt(), match.captured(5).toInt(),
+                                                     match.captured(2).toInt(), match.captured(3).toInt())});
+    }
+    return windows;
+}
+
+// Where the tray icon is, once the tray host has embedded it: a small window
+// whose place has settled (the host moves it while it makes room).
 QRect trayIconGeometry()
 {
-    QProcess tree;
-    tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    tree.waitForFinished(5000);
-    // A line like:  0x600007 "Velmora": ("velmora" "Velmora")  22x22+0+0  +1257+1
-    static const QRegularExpression iconLine(
-        QStringLiteral("\\(\"velmora\" \"Velmora\"\\)\\s+(\\d+)x(\\d+)\\+\\S+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
-    QRect found;
-    for (const QString &line : QString::fromUtf8(tree.readAllStandardOutput()).split(u'\n')) {
-        const QRegularExpressionMatch match = iconLine.match(line);
-        // Embedded icons are small; the application's own top-level windows are not.
-        if (match.hasMatch() && match.captured(1).toInt() <= 64)
-            found = QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
-                          match.captured(2).toInt());
+    const auto icon = [] {
+        for (const XWindow &window : velmoraWindows()) {
+            if (window.geometry.width() <= 64)
+                return window.geometry;
+        }
+        return QRect();
+    };
+    const QRect first = icon();
+    waitUntil([] { return false; }, 200);
+    const QRect second = icon();
+    return first == second ? first : QRect();
+}
+
+// Whether one of Velmora's menus is open on screen: the only large window of
+// ours that bypasses the window manager.
+bool menuIsOpen()
+{
+    for (const XWindow &window : velmoraWindows()) {
+        if (window.geometry.width() <= 64)
+            continue;
+        const QString state = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id});
+        if (state.contains(QStringLiteral("IsViewable")) && state.contains(QStringLiteral("Override Redirect State: yes")))
+            return true;
     }
-    return found;
+    return false;
 }
 
 TEST_F(VelmoraDesktop, TheTrayIconsMenuRunsItsCommands)
@@ -264,16 +305,18 @@ TEST_F(VelmoraDesktop, TheTrayIconsMenuRunsItsCommands)
     target.show(QStringLiteral("entry"), QStringLiteral("Sounds good"), QStringLiteral("Sounds good"));
     startVelmora();
     ASSERT_TRUE(waitUntilFrontmost(target.processId()));
-    QRect icon;
-    ASSERT_TRUE(waitUntil([&] { return !(icon = trayIconGeometry()).isEmpty(); })) << "the icon is not in the tray";
+    ASSERT_TRUE(waitUntil([&] { return !trayIconGeometry().isEmpty(); })) << "the icon is not in the tray";
 
     // Menus that pop up are not in the accessibility tree: the keyboard
-    // chooses the row, as a person could. A menu still opening may miss the
-    // keys, so a command that shows nothing is chosen again.
+    // chooses the row, as a person could, once the menu is open.
     const auto choose = [&](int row, const QString &shown) {
         for (int attempt = 0; attempt < 3; ++attempt) {
+            QRect icon;
+            if (!waitUntil([&] { return !(icon = trayIconGeometry()).isEmpty(); }))
+                return false;
             OtherXClient::click(icon.center());
-            waitUntil([] { return false; }, 300);
+            if (!waitUntil(menuIsOpen, 5000))
+                continue;
             for (int i = 0; i < row; ++i)
                 OtherXClient::type(QStringLiteral("down"));
             OtherXClient::type(QStringLiteral("return"));
