@@ -78,6 +78,10 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
                           .arg(QStringLiteral(VELMORA_VERSION), VelmoraLog::boolean(m_platform.trust.isTrusted())));
 
     prepareEngine();
+    // A large dictionary is read on a worker, so it never holds up the launch.
+    m_vocabulary = std::make_unique<VocabularyStore>(VocabularyStore::defaultURL(), VocabularyStore::loadLater);
+    m_vocabularyLoad = TaskHandle::start(
+        [store = m_vocabulary.get()](std::stop_token) { return store->reloadInBackground(); });
 
     m_permissionTimer = std::make_unique<QTimer>();
     m_permissionTimer->setInterval(int(permissionPollInterval * 1000));

@@ -183,6 +183,7 @@ private:
     bool m_hasStatusItem = false;
     std::unique_ptr<QTimer> m_permissionTimer;
     std::optional<TaskHandle> m_preparationTask;
+    std::optional<TaskHandle> m_vocabularyLoad;
     std::optional<TaskHandle> m_translationTask;
     std::optional<TaskHandle> m_examplesTask;
     std::optional<TaskHandle> m_meaningTask;

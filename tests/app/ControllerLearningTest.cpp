@@ -101,6 +101,25 @@ TEST_F(Learning, SavingWritesTheEntryAndLaterExamplesEnrichIt)
     EXPECT_TRUE(savedEntries().isEmpty());
 }
 
+TEST_F(Learning, AnEntrySavedInAnEarlierRunIsMarkedOnceTheDictionaryIsRead)
+{
+    VocabularyEntry earlier;
+    earlier.id = QUuid::createUuid();
+    earlier.source = QStringLiteral("hello to everyone");
+    earlier.translation = QStringLiteral("[Russian] hello to everyone");
+    earlier.sourceLanguage = QStringLiteral("en");
+    earlier.targetLanguage = AppLanguage::russian;
+    earlier.context = QStringLiteral("Say hello to everyone to you.");
+    earlier.createdAt = earlier.updatedAt = QDateTime::currentDateTimeUtc();
+    VocabularyStore(VocabularyStore::defaultURL()).save(earlier);
+
+    launch();
+    ASSERT_TRUE(runUntil([&] { return !controller->vocabulary().isLoading(); }));
+    EXPECT_EQ(controller->vocabulary().entries().size(), 1);
+    translateShown();
+    EXPECT_EQ(state().savedEntryID(), earlier.id);
+}
+
 TEST_F(Learning, AnEntryDeletedInTheDictionaryIsNotRecreatedByLaterExamples)
 {
     launch();
