@@ -71,15 +71,16 @@ public:
     }
 
     // Starts Velmora and waits until its shortcuts are taken.
-    void startVelmora()
+    void startVelmora(const QProcessEnvironment &variables)
     {
-        velmora.setProcessEnvironment(environment());
+        velmora.setProcessEnvironment(variables);
         velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         velmora.start(QStringLiteral(VELMORA_EXECUTABLE), {});
         ASSERT_TRUE(velmora.waitForStarted(10000));
         ASSERT_TRUE(waitUntil([] { return !OtherXClient(QStringLiteral("alt+t")).holdsGrab(); }, 20000))
             << "Velmora did not take its shortcuts";
     }
+    void startVelmora() { startVelmora(environment()); }
 
     // Selects the whole text in the target's entry and presses the shortcut.
     void pressOnSelection(TargetApplication &target, const QString &text, const QString &combination)
@@ -240,6 +241,20 @@ QString run(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     process.waitForFinished(5000);
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST_F(VelmoraDesktop, RunsAndQuitsOnADesktopWithoutAnAccessibilityBus)
+{
+    // As where at-spi2-core is missing or its address is stale.
+    QProcessEnvironment variables = environment();
+    variables.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("gone")));
+    ASSERT_NO_FATAL_FAILURE(startVelmora(variables));
+    waitUntil([] { return false; }, 1000);
+    ASSERT_EQ(velmora.state(), QProcess::Running);
+    ::kill(pid_t(velmora.processId()), SIGTERM);
+    ASSERT_TRUE(velmora.waitForFinished(10000));
+    EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velmora.exitCode(), 0);
 }
 
 // Velmora's windows as the X server lists them, with where they are on

@@ -1,5 +1,6 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 
+#include "platform/linux/atspi/AccessibilityBus.h"
 #include "platform/linux/atspi/AtspiApplicationRoot.h"
 #include "platform/linux/atspi/AtspiElement.h"
 
@@ -16,11 +17,20 @@ AtspiAccessibility::AtspiAccessibility(const Workspace &workspace) : m_workspace
 {
     atspi_init();
     atspi_set_timeout(callTimeoutMs, callTimeoutMs);
-    m_focus = std::make_unique<AtspiFocusTracker>(m_workspace.ownProcessId());
+    focusTracker();
+}
+
+AtspiFocusTracker *AtspiAccessibility::focusTracker()
+{
+    if (!m_focus && AccessibilityBus::connect())
+        m_focus = std::make_unique<AtspiFocusTracker>(m_workspace.ownProcessId());
+    return m_focus.get();
 }
 
 AccessibilityElementPtr AtspiAccessibility::focusedElement()
 {
+    if (!focusTracker())
+        return nullptr;
     AccessiblePtr focused = m_focus->focused();
     if (focused)
         return std::make_shared<AtspiElement>(std::move(focused));
@@ -33,7 +43,7 @@ AccessibilityElementPtr AtspiAccessibility::focusedElement()
 
 AccessibilityApplicationPtr AtspiAccessibility::application(qint64 processId)
 {
-    if (processId == m_workspace.ownProcessId())
+    if (processId == m_workspace.ownProcessId() || !focusTracker())
         return nullptr;
     AccessiblePtr desktop = AccessiblePtr::adopt(atspi_get_desktop(0));
     if (!desktop)

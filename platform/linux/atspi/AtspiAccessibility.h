@@ -17,6 +17,9 @@ public:
     AccessibilityApplicationPtr application(qint64 processId) override;
 
 private:
+    // Null while there is no accessibility bus.
+    AtspiFocusTracker *focusTracker();
+
     const Workspace &m_workspace;
     std::unique_ptr<AtspiFocusTracker> m_focus;
 };

@@ -1,6 +1,7 @@
 #include "platform/linux/atspi/AtspiTree.h"
 
 #include "platform/linux/atspi/AtspiWorkspace.h"
+#include "platform/linux/atspi/AccessibilityBus.h"
 #include "platform/linux/ProcessTable.h"
 
 #include <unistd.h>
@@ -12,6 +13,8 @@ AtspiWorkspace::AtspiWorkspace()
 
 std::optional<RunningApplication> AtspiWorkspace::frontmostApplication() const
 {
+    if (!AccessibilityBus::connect())
+        return std::nullopt;
     AccessiblePtr desktop = AccessiblePtr::adopt(atspi_get_desktop(0));
     if (!desktop)
         return std::nullopt;
