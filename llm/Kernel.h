@@ -7,13 +7,17 @@
 namespace llm {
 
 // The layout every kernel reads (written once at load by QuantizedMatrix):
-// rows are grouped in tiles of `tileRows`; a tile stores, group after group,
-// 64-byte chunks holding a few consecutive columns of all its rows, so that
-// one vector load feeds one integer dot product per row:
+// rows are grouped in tiles of `tileRows`; a tile stores its groups one after
+// another, each as a block of 64-byte chunks holding a few consecutive
+// columns of all its rows, so that one vector load feeds one integer dot
+// product per row, followed by the group's scales and biases:
 //   4 bits: chunk c of a group holds columns 8c..8c+7; byte 4r+k has column
 //           8c+k of row r in its low nibble and column 8c+4+k in its high one.
 //   8 bits: chunk c holds columns 4c..4c+3; byte 4r+k is column 4c+k of row r.
-// Scales and biases of a tile's group are `tileRows` consecutive 16-bit values.
+//   then `tileRows` 16-bit scales and `tileRows` 16-bit biases (one line).
+// A task reads its tiles as one sequential stream: separate arrays of scales
+// and biases were two more streams, and at eight threads the memory system
+// kept fewer bytes of each in flight.
 // Each row is w = scale * q + bias per group, as written by MLX.
 constexpr int tileRows = 16;
 
@@ -24,9 +28,7 @@ constexpr int weightPrefetchBytes = 4096;
 enum class ScaleFormat : uint8_t { bf16, f16 };
 
 struct MatrixView {
-    const uint8_t *weights = nullptr;
-    const uint16_t *scales = nullptr;
-    const uint16_t *biases = nullptr;
+    const uint8_t *data = nullptr;
     int tiles = 0;
     int cols = 0;
     int groupSize = 0;
@@ -34,8 +36,17 @@ struct MatrixView {
     ScaleFormat scaleFormat = ScaleFormat::bf16;
 
     int groups() const { return cols / groupSize; }
-    size_t groupBytes() const { return size_t(tileRows) * groupSize * bits / 8; }
+    size_t weightBytes() const { return size_t(tileRows) * groupSize * bits / 8; } // of a group
+    static constexpr size_t scaleBytes = 2 * tileRows * sizeof(uint16_t);         // of a group
+    size_t groupBytes() const { return weightBytes() + scaleBytes; }
     size_t tileBytes() const { return groupBytes() * groups(); }
+
+    const uint8_t *group(int tile, int g) const { return data + size_t(tile) * tileBytes() + g * groupBytes(); }
+    const uint16_t *scales(int tile, int g) const
+    {
+        return reinterpret_cast<const uint16_t *>(group(tile, g) + weightBytes());
+    }
+    const uint16_t *biases(int tile, int g) const { return scales(tile, g) + tileRows; }
 };
 
 // Activations of `tokens` tokens, each quantized per group of the matrix's

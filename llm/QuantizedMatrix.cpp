@@ -79,19 +79,14 @@ QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::str
     view.groupSize = groupSize;
     view.bits = bits;
     view.scaleFormat = scales.dtype == DType::bf16 ? ScaleFormat::bf16 : ScaleFormat::f16;
-    const size_t paddedRows = size_t(view.tiles) * tileRows;
-    auto *weightsOut = reinterpret_cast<uint8_t *>(arena.allocate(view.tileBytes() * view.tiles));
-    auto *scalesOut = reinterpret_cast<uint16_t *>(arena.allocate(paddedRows * groups * sizeof(uint16_t)));
-    auto *biasesOut = reinterpret_cast<uint16_t *>(arena.allocate(paddedRows * groups * sizeof(uint16_t)));
-    view.weights = weightsOut;
-    view.scales = scalesOut;
-    view.biases = biasesOut;
+    auto *out = reinterpret_cast<uint8_t *>(arena.allocate(view.tileBytes() * view.tiles));
+    view.data = out;
 
-    // Word m of a row goes to chunk m (chunks run on across groups), at the
-    // row's 4 bytes. Rows past the end of the matrix get zero weights, scales
-    // and biases. The source rows of a block of tiles are copied into a
-    // per-thread buffer first: reading the page cache through the mapping
-    // cost a page fault and TLB misses per 4 KiB.
+    // Word m of a row goes to chunk m mod (chunks of a group) of group
+    // m / (chunks of a group), at the row's 4 bytes. Rows past the end of the
+    // matrix get zero weights, scales and biases. The source rows of a block
+    // of tiles are copied into a per-thread buffer first: reading the page
+    // cache through the mapping cost a page fault and TLB misses per 4 KiB.
     const size_t rowWords = size_t(wordsPerRow), tileSourceBytes = size_t(tileRows) * (rowWords * 4 + 4 * groups);
     const int tilesPerBlock = int(std::max<size_t>(1, sourceBlockBytes / tileSourceBytes));
     const int blocks = (view.tiles + tilesPerBlock - 1) / tilesPerBlock;
@@ -114,24 +109,26 @@ QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::str
             const int firstTileRow = (tile - firstTile) * tileRows;
             const int presentRows = std::clamp(sourceRows - firstTileRow, 0, tileRows);
             const uint32_t *source = weightRows.data() + size_t(firstTileRow) * rowWords;
-            uint8_t *out = weightsOut + tile * view.tileBytes();
-            // One 64-byte chunk at a time, so every write fills a cache line.
-            for (size_t m = 0; m < rowWords; ++m) {
-                uint32_t chunk[tileRows] = {};
+            // One 64-byte line at a time, so every write fills a cache line.
+            const size_t groupWords = rowWords / groups;
+            for (int g = 0; g < groups; ++g) {
+                uint8_t *group = out + size_t(tile) * view.tileBytes() + g * view.groupBytes();
+                for (size_t c = 0; c < groupWords; ++c) {
+                    uint32_t chunk[tileRows] = {};
+                    for (int r = 0; r < presentRows; ++r) {
+                        const uint32_t word = source[size_t(r) * rowWords + g * groupWords + c];
+                        chunk[r] = bits == 4 ? interleaveNibbles(word) : word;
+                    }
+                    std::memcpy(group + c * 64, chunk, sizeof chunk);
+                }
+                uint16_t scalesAndBiases[2 * tileRows] = {};
                 for (int r = 0; r < presentRows; ++r) {
-                    const uint32_t word = source[size_t(r) * rowWords + m];
-                    chunk[r] = bits == 4 ? interleaveNibbles(word) : word;
-                }
-                std::memcpy(out + m * 64, chunk, sizeof chunk);
-            }
-            uint16_t *scaleOut = scalesOut + size_t(tile) * groups * tileRows;
-            uint16_t *biasOut = biasesOut + size_t(tile) * groups * tileRows;
-            for (int g = 0; g < groups; ++g)
-                for (int r = 0; r < tileRows; ++r) {
                     const size_t at = size_t(firstTileRow + r) * groups + g;
-                    scaleOut[g * tileRows + r] = r < presentRows ? scaleRows[at] : 0;
-                    biasOut[g * tileRows + r] = r < presentRows ? biasRows[at] : 0;
+                    scalesAndBiases[r] = scaleRows[at];
+                    scalesAndBiases[tileRows + r] = biasRows[at];
                 }
+                std::memcpy(group + view.weightBytes(), scalesAndBiases, sizeof scalesAndBiases);
+            }
         }
     });
     error.rethrow();
@@ -140,31 +137,26 @@ QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::str
 
 size_t QuantizedMatrix::arenaBytes(int rows, int cols, int bits, int groupSize)
 {
-    const size_t tiles = (size_t(rows) + tileRows - 1) / tileRows;
-    const size_t groups = size_t(cols) / groupSize;
-    const size_t scaleBytes = WeightArena::roundedSize(tiles * tileRows * groups * sizeof(uint16_t));
-    return WeightArena::roundedSize(tiles * tileRows * groups * groupSize * bits / 8) + 2 * scaleBytes;
+    MatrixView view;
+    view.tiles = (rows + tileRows - 1) / tileRows;
+    view.cols = cols;
+    view.groupSize = groupSize;
+    view.bits = bits;
+    return WeightArena::roundedSize(view.tileBytes() * view.tiles);
 }
 
-size_t QuantizedMatrix::bytes() const
-{
-    if (rows_ == 0)
-        return 0;
-    return view_.tileBytes() * view_.tiles + 2 * sizeof(uint16_t) * size_t(paddedRows()) * view_.groups();
-}
+size_t QuantizedMatrix::bytes() const { return rows_ == 0 ? 0 : view_.tileBytes() * view_.tiles; }
 
 void QuantizedMatrix::dequantizeRow(int row, float *out) const
 {
     const int tile = row / tileRows, r = row % tileRows;
-    const uint8_t *tileWeights = view_.weights + tile * view_.tileBytes();
     const int groups = view_.groups();
     for (int g = 0; g < groups; ++g) {
-        const size_t at = (size_t(tile) * groups + g) * tileRows + r;
-        const uint16_t scaleBits = view_.scales[at], biasBits = view_.biases[at];
         const bool bf16 = view_.scaleFormat == ScaleFormat::bf16;
+        const uint16_t scaleBits = view_.scales(tile, g)[r], biasBits = view_.biases(tile, g)[r];
         const float scale = bf16 ? bf16ToFloat(scaleBits) : f16ToFloat(scaleBits);
         const float bias = bf16 ? bf16ToFloat(biasBits) : f16ToFloat(biasBits);
-        const uint8_t *group = tileWeights + g * view_.groupBytes();
+        const uint8_t *group = view_.group(tile, g);
         float *values = out + size_t(g) * view_.groupSize;
         if (view_.bits == 4) {
             for (int c = 0; c < view_.groupSize / 8; ++c)

@@ -43,9 +43,6 @@ void multiplyScalar(const MatrixView &m, int tileBegin, int tileEnd, const Activ
 {
     const int groups = m.groups();
     for (int tile = tileBegin; tile < tileEnd; ++tile) {
-        const uint8_t *tileWeights = m.weights + tile * m.tileBytes();
-        const uint16_t *scales = m.scales + size_t(tile) * groups * tileRows;
-        const uint16_t *biases = m.biases + size_t(tile) * groups * tileRows;
         for (int t = 0; t < x.tokens; ++t) {
             const int8_t *values = x.values + t * x.valueStride;
             const float *xScales = x.scales + t * x.groupStride;
@@ -53,10 +50,9 @@ void multiplyScalar(const MatrixView &m, int tileBegin, int tileEnd, const Activ
             for (int row = 0; row < tileRows; ++row) {
                 float acc = 0;
                 for (int g = 0; g < groups; ++g) {
-                    const int32_t dot =
-                        groupDot(m, tileWeights + g * m.groupBytes(), row, values + size_t(g) * m.groupSize);
-                    const float scale = scaleValue(m.scaleFormat, scales[g * tileRows + row]);
-                    const float bias = scaleValue(m.scaleFormat, biases[g * tileRows + row]);
+                    const int32_t dot = groupDot(m, m.group(tile, g), row, values + size_t(g) * m.groupSize);
+                    const float scale = scaleValue(m.scaleFormat, m.scales(tile, g)[row]);
+                    const float bias = scaleValue(m.scaleFormat, m.biases(tile, g)[row]);
                     acc = std::fma(float(dot), scale * xScales[g], acc);
                     acc = std::fma(bias, xSums[g], acc);
                 }

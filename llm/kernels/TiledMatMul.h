@@ -26,9 +26,7 @@ void multiplyTile(const MatrixView &m, int tile, const ActivationView &x, int fi
     constexpr int chunkColumns = Bits == 4 ? 8 : 4;
     const int groups = m.groups();
     const int groupSize = m.groupSize;
-    const uint8_t *weights = m.weights + tile * m.tileBytes();
-    const uint16_t *scales = m.scales + size_t(tile) * groups * tileRows;
-    const uint16_t *biases = m.biases + size_t(tile) * groups * tileRows;
+    const uint8_t *block = m.group(tile, 0);
 
     typename Vec::Floats acc[Tokens][rowVectors];
     for (int t = 0; t < Tokens; ++t)
@@ -40,15 +38,19 @@ void multiplyTile(const MatrixView &m, int tile, const ActivationView &x, int fi
             for (int v = 0; v < rowVectors; ++v)
                 sums[t][v] = Vec::zeroSums();
         const int8_t *values = x.values + size_t(first) * x.valueStride + size_t(g) * groupSize;
-        for (int c = 0; c < groupSize / chunkColumns; ++c, weights += 64) {
-            __builtin_prefetch(weights + weightPrefetchBytes);
-            const auto loaded = Vec::template load<Bits>(weights);
+        for (int c = 0; c < groupSize / chunkColumns; ++c, block += 64) {
+            __builtin_prefetch(block + weightPrefetchBytes);
+            const auto loaded = Vec::template load<Bits>(block);
             for (int t = 0; t < Tokens; ++t)
                 Vec::template accumulate<Bits>(sums[t], loaded, values + t * x.valueStride + chunkColumns * c);
         }
+        __builtin_prefetch(block + weightPrefetchBytes);
+        const auto *scales = reinterpret_cast<const uint16_t *>(block);
+        const uint16_t *biases = scales + tileRows;
+        block += MatrixView::scaleBytes;
         for (int v = 0; v < rowVectors; ++v) {
-            const auto scale = Vec::template loadScales<Format>(scales + g * tileRows + lanes * v);
-            const auto bias = Vec::template loadScales<Format>(biases + g * tileRows + lanes * v);
+            const auto scale = Vec::template loadScales<Format>(scales + lanes * v);
+            const auto bias = Vec::template loadScales<Format>(biases + lanes * v);
             for (int t = 0; t < Tokens; ++t) {
                 const size_t at = size_t(first + t) * x.groupStride + g;
                 const auto combined = Vec::multiply(scale, Vec::broadcast(x.scales[at]));

@@ -25,8 +25,7 @@ uint16_t halfBits(float value, llm::ScaleFormat format)
 }
 
 struct RandomMatrix {
-    std::vector<uint8_t> weights;
-    std::vector<uint16_t> scales, biases;
+    std::vector<uint8_t> data;
     llm::MatrixView view;
 
     RandomMatrix(int rows, int cols, int bits, int groupSize, llm::ScaleFormat format, std::mt19937_64 &random)
@@ -36,20 +35,22 @@ struct RandomMatrix {
         view.bits = bits;
         view.groupSize = groupSize;
         view.scaleFormat = format;
-        weights.resize(view.tileBytes() * view.tiles);
-        for (size_t i = 0; i < weights.size(); i += 8) {
-            const uint64_t word = random();
-            std::memcpy(&weights[i], &word, std::min<size_t>(8, weights.size() - i));
-        }
+        data.resize(view.tileBytes() * view.tiles);
+        view.data = data.data();
         std::uniform_real_distribution<float> spread(-1.5f, 1.5f);
-        const size_t count = size_t(view.tiles) * llm::tileRows * view.groups();
-        for (size_t i = 0; i < count; ++i) {
-            scales.push_back(halfBits(spread(random) / 8, format));
-            biases.push_back(halfBits(spread(random), format));
-        }
-        view.weights = weights.data();
-        view.scales = scales.data();
-        view.biases = biases.data();
+        for (int tile = 0; tile < view.tiles; ++tile)
+            for (int g = 0; g < view.groups(); ++g) {
+                uint8_t *weights = data.data() + (view.group(tile, g) - view.data);
+                for (size_t i = 0; i < view.weightBytes(); i += 8) {
+                    const uint64_t word = random();
+                    std::memcpy(weights + i, &word, 8);
+                }
+                auto *scales = reinterpret_cast<uint16_t *>(weights + view.weightBytes());
+                for (int r = 0; r < llm::tileRows; ++r) {
+                    scales[r] = halfBits(spread(random) / 8, format);
+                    scales[llm::tileRows + r] = halfBits(spread(random), format);
+                }
+            }
     }
 };
 

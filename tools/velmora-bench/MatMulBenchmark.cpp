@@ -35,24 +35,23 @@ void decodeProduct(benchmark::State &state)
     matrix.cols = cols;
     matrix.groupSize = groupSize;
     matrix.bits = bits;
-    const size_t weightBytes = matrix.tileBytes() * tiles, scaleCount = size_t(tiles) * llm::tileRows * matrix.groups();
-    llm::WeightArena arena(llm::WeightArena::roundedSize(weightBytes) + 2 * llm::WeightArena::roundedSize(scaleCount * 2),
-                           pool);
-    auto *weights = reinterpret_cast<uint8_t *>(arena.allocate(weightBytes));
-    auto *scales = reinterpret_cast<uint16_t *>(arena.allocate(scaleCount * 2));
-    auto *biases = reinterpret_cast<uint16_t *>(arena.allocate(scaleCount * 2));
+    const size_t bytes = matrix.tileBytes() * tiles;
+    llm::WeightArena arena(llm::WeightArena::roundedSize(bytes), pool);
+    auto *data = reinterpret_cast<uint8_t *>(arena.allocate(bytes));
     pool.parallelFor(tiles, [&](int tile) {
         std::minstd_rand random(tile);
-        for (size_t i = 0; i < matrix.tileBytes(); ++i)
-            weights[tile * matrix.tileBytes() + i] = uint8_t(random());
-        for (size_t i = 0; i < size_t(llm::tileRows) * matrix.groups(); ++i) {
-            scales[tile * llm::tileRows * matrix.groups() + i] = 0x3c00; // 1.0 in bf16's upper half is fine too
-            biases[tile * llm::tileRows * matrix.groups() + i] = 0xbc00;
+        for (int g = 0; g < matrix.groups(); ++g) {
+            uint8_t *group = data + tile * matrix.tileBytes() + g * matrix.groupBytes();
+            for (size_t i = 0; i < matrix.weightBytes(); ++i)
+                group[i] = uint8_t(random());
+            auto *scales = reinterpret_cast<uint16_t *>(group + matrix.weightBytes());
+            for (int r = 0; r < llm::tileRows; ++r) {
+                scales[r] = 0x3c00; // 1.0 in f16; as bf16 a small number, fine too
+                scales[llm::tileRows + r] = 0xbc00;
+            }
         }
     });
-    matrix.weights = weights;
-    matrix.scales = scales;
-    matrix.biases = biases;
+    matrix.data = data;
 
     std::vector<float> token(cols);
     std::minstd_rand random(1);
@@ -71,16 +70,14 @@ void decodeProduct(benchmark::State &state)
     for (auto _ : state) {
         llm::MatrixView product = matrix;
         product.tiles = matrixTiles;
-        product.weights += size_t(next) * matrixTiles * matrix.tileBytes();
-        product.scales += size_t(next) * matrixTiles * llm::tileRows * matrix.groups();
-        product.biases += size_t(next) * matrixTiles * llm::tileRows * matrix.groups();
+        product.data += size_t(next) * matrixTiles * matrix.tileBytes();
         next = (next + 1) % matrices;
         pool.parallelFor(plan.tasks(), [&](int index) {
             const llm::ProductPlan::Task task = plan.task(index);
             kernel.multiply(product, task.tileBegin, task.tileEnd, x, out.data(), 0);
         });
     }
-    const double productBytes = double(weightBytes + 4 * scaleCount) / tiles * matrixTiles;
+    const double productBytes = double(matrix.tileBytes()) * matrixTiles;
     state.counters["bytes_per_second"] =
         benchmark::Counter(productBytes * double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(kernel.name);
