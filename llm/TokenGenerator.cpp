@@ -192,7 +192,12 @@ size_t TokenGenerator::weightBytes() const { return weights_->bytes(); }
 
 size_t TokenGenerator::parameterCount() const
 {
-    size_t total = matrixParameters(weights_->embedding) + matrixParameters(weights_->untiedOutput);
+    return matrixParameters(weights_->embedding) + matrixParameters(weights_->untiedOutput) + layerParameterCount();
+}
+
+size_t TokenGenerator::layerParameterCount() const
+{
+    size_t total = 0;
     for (const auto &layer : weights_->layers)
         for (const QuantizedMatrix *matrix : {&layer.query, &layer.key, &layer.value, &layer.attentionOutput,
                                               &layer.gate, &layer.up, &layer.down})

@@ -70,6 +70,9 @@ public:
     size_t weightBytes() const;
     // Weights of the matrix products (for figures such as FLOPS).
     size_t parameterCount() const;
+    // Those that every token of a prompt is multiplied by: all but the
+    // embedding and the output layer, which only a step's last token meets.
+    size_t layerParameterCount() const;
     size_t keyValueBytesPerToken() const;
     // Key/value cache memory held now.
     size_t keyValueCacheBytes() const;

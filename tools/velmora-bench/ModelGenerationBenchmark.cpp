@@ -40,6 +40,8 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double highest(const std::vector<double> &values) { return *std::max_element(values.begin(), values.end()); }
+
 } // namespace
 
 int runModelGenerationBenchmark(int argc, char **argv)
@@ -78,9 +80,15 @@ int runModelGenerationBenchmark(int argc, char **argv)
     const size_t peakResident = statusBytes("VmHWM");
 
     BandwidthProbe bandwidth(generator->threads());
-    std::vector<double> bandwidths, prefillRates, decodeRates, decodeFractions, prefillFlops;
+    std::vector<double> bandwidths, prefillRates, decodeRates, decodeFractions, prefillFlops, productRates;
     const double weightBytes = double(generator->weightBytes());
     const double parameters = double(generator->parameterCount());
+    // The products alone: every prompt token through the layers, the output
+    // layer once per prefill step (for its last token).
+    const double steps = (promptTokens + llm::TokenGenerator::maxStepTokens - 1) / llm::TokenGenerator::maxStepTokens;
+    const double productFlops =
+        2 * (double(generator->layerParameterCount()) * promptTokens +
+             double(generator->config().vocabSize) * generator->config().hiddenSize * steps);
     // Each generation between two bandwidth measurements: on a shared host
     // the bandwidth moves within seconds, and their mean is the nearest
     // figure for the generation's own time.
@@ -92,6 +100,7 @@ int runModelGenerationBenchmark(int argc, char **argv)
         before = after;
         prefillRates.push_back(record.promptTokens / record.promptSeconds);
         prefillFlops.push_back(2 * parameters * record.promptTokens / record.promptSeconds);
+        productRates.push_back(productFlops / record.promptSeconds);
         // The first generated token comes out of the prefill.
         decodeRates.push_back((record.generatedTokens - 1) / record.generationSeconds);
         decodeFractions.push_back(decodeRates.back() * weightBytes / bandwidths.back());
@@ -114,10 +123,19 @@ int runModelGenerationBenchmark(int argc, char **argv)
         {"read_bandwidth_bytes_per_second", median(bandwidths)},
         {"prefill_tokens_per_second", median(prefillRates)},
         {"prefill_gflops", median(prefillFlops) / 1e9},
+        // The matrix products' arithmetic over the whole prefill's time.
+        {"prefill_matrix_product_gflops", median(productRates) / 1e9},
         {"decode_tokens_per_second", median(decodeRates)},
         {"decode_ms_per_token", 1000 / median(decodeRates)},
         {"decode_bandwidth_ceiling_tokens_per_second", median(bandwidths) / weightBytes},
         {"decode_fraction_of_bandwidth_ceiling", median(decodeFractions)},
+        // On a shared host other processes take cores and bandwidth in
+        // bursts: the fastest run and the highest bandwidth are the nearest
+        // figures for an idle machine.
+        {"best_decode_ms_per_token", 1000 / highest(decodeRates)},
+        {"best_read_bandwidth_bytes_per_second", highest(bandwidths)},
+        {"best_decode_fraction_of_best_bandwidth", highest(decodeRates) * weightBytes / highest(bandwidths)},
+        {"best_prefill_matrix_product_gflops", highest(productRates) / 1e9},
     };
     std::cout << report.dump(2) << '\n';
     return 0;
