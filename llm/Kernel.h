@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -48,6 +49,15 @@ struct MatrixView {
     }
     const uint16_t *biases(int tile, int g) const { return scales(tile, g) + tileRows; }
 };
+
+// Asks for the first `bytes` of tiles [tileBegin, tileEnd).
+inline void prefetchTiles(const MatrixView &m, int tileBegin, int tileEnd, size_t bytes)
+{
+    const uint8_t *begin = m.group(tileBegin, 0);
+    const size_t size = std::min(bytes, size_t(tileEnd - tileBegin) * m.tileBytes());
+    for (size_t at = 0; at < size; at += 64)
+        __builtin_prefetch(begin + at);
+}
 
 // Activations of `tokens` tokens, each quantized per group of the matrix's
 // group size: x[j] ≈ scale[g] * values[j]; `sums` holds scale[g] * Σ values

@@ -125,14 +125,15 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
 {
     const Qwen3LayerWeights &weights = weights_.layers[layer];
     const ActivationView x = normalizeAndQuantize(hidden_.data(), weights.inputNorm, tokens);
-    multiply({{&weights.query, query_.data(), queryStride_},
-              {&weights.key, key_.data(), keyValueStride_},
-              {&weights.value, value_.data(), keyValueStride_}},
-             x);
+    multiply({{&weights.query.view(), query_.data(), queryStride_},
+              {&weights.key.view(), key_.data(), keyValueStride_},
+              {&weights.value.view(), value_.data(), keyValueStride_}},
+             x, {&weights.attentionOutput.view()});
     prepareHeads(layer, tokens);
     attend(layer, tokens);
     const ActivationView attended = quantize(attention_.data(), tokens, queryStride_, queryWidth_);
-    multiply({{&weights.attentionOutput, projected_.data(), hiddenStride_}}, attended);
+    multiply({{&weights.attentionOutput.view(), projected_.data(), hiddenStride_}}, attended,
+             {&weights.gate.view(), &weights.up.view()});
     addToHidden(projected_.data(), tokens);
 }
 
@@ -140,7 +141,9 @@ void Qwen3Transformer::mlpBlock(int layer, int tokens)
 {
     const Qwen3LayerWeights &weights = weights_.layers[layer];
     const ActivationView x = normalizeAndQuantize(hidden_.data(), weights.postAttentionNorm, tokens);
-    multiply({{&weights.gate, gate_.data(), intermediateStride_}, {&weights.up, up_.data(), intermediateStride_}}, x);
+    multiply({{&weights.gate.view(), gate_.data(), intermediateStride_},
+              {&weights.up.view(), up_.data(), intermediateStride_}},
+             x, {&weights.down.view()});
     // SwiGLU: silu(gate) · up, made span by span just before it is quantized.
     const ActivationView activated =
         quantize(gate_.data(), tokens, intermediateStride_, config_.intermediateSize, [&](int t, int begin, int end) {
@@ -149,7 +152,13 @@ void Qwen3Transformer::mlpBlock(int layer, int tokens)
             for (int i = begin; i < end; ++i)
                 gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
         });
-    multiply({{&weights.down, projected_.data(), hiddenStride_}}, activated);
+    if (layer + 1 < config_.layers) {
+        const Qwen3LayerWeights &next = weights_.layers[layer + 1];
+        multiply({{&weights.down.view(), projected_.data(), hiddenStride_}}, activated,
+                 {&next.query.view(), &next.key.view(), &next.value.view()});
+    } else {
+        multiply({{&weights.down.view(), projected_.data(), hiddenStride_}}, activated, {&weights_.output().view()});
+    }
     addToHidden(projected_.data(), tokens);
 }
 
@@ -157,7 +166,10 @@ void Qwen3Transformer::outputLogits(int tokens)
 {
     const float *last = hidden_.data() + (tokens - 1) * hiddenStride_;
     const ActivationView x = normalizeAndQuantize(last, weights_.finalNorm, 1);
-    multiply({{&weights_.output(), logits_.data(), logits_.size()}}, x);
+    // The next step begins with the first layer's products.
+    const Qwen3LayerWeights &first = weights_.layers[0];
+    multiply({{&weights_.output().view(), logits_.data(), logits_.size()}}, x,
+             {&first.query.view(), &first.key.view(), &first.value.view()});
 }
 
 void Qwen3Transformer::prepareHeads(int layer, int tokens)
@@ -367,18 +379,10 @@ void Qwen3Transformer::addToHidden(const float *rows, int tokens)
     });
 }
 
-void Qwen3Transformer::multiply(std::initializer_list<Product> products, const ActivationView &x)
+void Qwen3Transformer::multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x,
+                                std::initializer_list<const MatrixView *> next)
 {
-    const Product *list = products.begin();
-    int tiles[ProductPlan::maxProducts];
-    for (size_t p = 0; p < products.size(); ++p)
-        tiles[p] = list[p].matrix->view().tiles;
-    const ProductPlan plan(std::span<const int>(tiles, products.size()), pool_.size());
-    pool_.parallelFor(plan.tasks(), [&](int index) {
-        const ProductPlan::Task task = plan.task(index);
-        const Product &product = list[task.product];
-        kernel_.multiply(product.matrix->view(), task.tileBegin, task.tileEnd, x, product.out, product.outStride);
-    });
+    multiplyProducts(pool_, kernel_, products, x, next);
 }
 
 } // namespace llm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llm/Kernel.h"
+#include "llm/MatrixProducts.h"
 #include "llm/ModelConfig.h"
 #include "llm/QuantizedActivations.h"
 #include "llm/Qwen3Weights.h"
@@ -74,12 +75,10 @@ private:
     ActivationView quantize(const float *in, int tokens, size_t stride, int cols,
                             Prepare &&prepare = [](int, int, int) {});
     void addToHidden(const float *rows, int tokens);
-    struct Product {
-        const QuantizedMatrix *matrix;
-        float *out;
-        size_t outStride;
-    };
-    void multiply(std::initializer_list<Product> products, const ActivationView &x);
+    // `next`: the matrices the step multiplies next, whose first weights the
+    // threads fetch while they wait for the last tasks of these.
+    void multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x,
+                  std::initializer_list<const MatrixView *> next);
 
     const ModelConfig &config_;
     const Qwen3Weights &weights_;

@@ -82,6 +82,9 @@ void multiplyTiles(const MatrixView &m, int tileBegin, int tileEnd, const Activa
                    size_t outStride)
 {
     constexpr int block = Vec::tokenBlock;
+    // The loads below ask for the lines weightPrefetchBytes ahead; the
+    // range's first ones are asked for all at once here.
+    prefetchTiles(m, tileBegin, tileEnd, weightPrefetchBytes);
     for (int tile = tileBegin; tile < tileEnd; ++tile) {
         int t = 0;
         for (; t + block <= x.tokens; t += block)

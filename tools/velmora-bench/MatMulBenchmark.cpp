@@ -8,7 +8,7 @@
 
 #include "llm/Kernel.h"
 #include "llm/QuantizedActivations.h"
-#include "llm/TaskPlan.h"
+#include "llm/MatrixProducts.h"
 #include "llm/ThreadPool.h"
 #include "llm/WeightArena.h"
 
@@ -64,18 +64,19 @@ void decodeProduct(benchmark::State &state)
 
     const llm::Kernel &kernel = llm::bestKernel();
     const int matrixTiles = int(state.range(1)), matrices = tiles / matrixTiles;
-    const int productTiles[] = {matrixTiles};
-    const llm::ProductPlan plan(productTiles, pool.size());
     int next = 0;
-    for (auto _ : state) {
+    auto productAt = [&](int index) {
         llm::MatrixView product = matrix;
         product.tiles = matrixTiles;
-        product.data += size_t(next) * matrixTiles * matrix.tileBytes();
+        product.data += size_t(index) * matrixTiles * matrix.tileBytes();
+        return product;
+    };
+    for (auto _ : state) {
+        const llm::MatrixView product = productAt(next), following = productAt((next + 1) % matrices);
         next = (next + 1) % matrices;
-        pool.parallelFor(plan.tasks(), [&](int index) {
-            const llm::ProductPlan::Task task = plan.task(index);
-            kernel.multiply(product, task.tileBegin, task.tileEnd, x, out.data(), 0);
-        });
+        const llm::MatrixProduct products[] = {{&product, out.data(), 0}};
+        const llm::MatrixView *const nextMatrices[] = {&following};
+        llm::multiplyProducts(pool, kernel, products, x, nextMatrices);
     }
     const double productBytes = double(matrix.tileBytes()) * matrixTiles;
     state.counters["bytes_per_second"] =
