@@ -1,14 +1,15 @@
-// A decode step's matrix products on their own: 4-bit matrices of a given
+// The matrix products on their own. Decode: 4-bit matrices of a given
 // number of tiles against one token, split over the threads the way the
 // transformer splits them, one matrix after another through 1 GiB (far
 // beyond the caches), next to the read bandwidth of the same threads. The
 // gap on the whole 1 GiB is the kernel's own loss; what small matrices lose
 // on top is the cost of starting and ending a product on all threads.
+// Prefill: a gate-and-up-sized matrix against a block of tokens, in GFLOPS.
 #include "BandwidthProbe.h"
 
 #include "llm/Kernel.h"
-#include "llm/QuantizedActivations.h"
 #include "llm/MatrixProducts.h"
+#include "llm/QuantizedActivations.h"
 #include "llm/ThreadPool.h"
 #include "llm/WeightArena.h"
 
@@ -26,18 +27,15 @@ constexpr int tiles = 52000; // 16 rows each: 1.06 GB of weights with their scal
 // or value projection, query + key + value, gate + up, and all of the 1 GiB.
 constexpr int productTiles[] = {64, 384, 1216, tiles};
 
-void decodeProduct(benchmark::State &state)
+// `tiles` tiles of random weights (scales 1, biases -1) taken from `arena`.
+llm::MatrixView randomMatrix(llm::ThreadPool &pool, llm::WeightArena &arena, int tiles)
 {
-    const int threads = int(state.range(0));
-    llm::ThreadPool pool(threads);
     llm::MatrixView matrix;
     matrix.tiles = tiles;
     matrix.cols = cols;
     matrix.groupSize = groupSize;
     matrix.bits = bits;
-    const size_t bytes = matrix.tileBytes() * tiles;
-    llm::WeightArena arena(llm::WeightArena::roundedSize(bytes), pool);
-    auto *data = reinterpret_cast<uint8_t *>(arena.allocate(bytes));
+    auto *data = reinterpret_cast<uint8_t *>(arena.allocate(matrix.tileBytes() * tiles));
     pool.parallelFor(tiles, [&](int tile) {
         std::minstd_rand random(tile);
         for (int g = 0; g < matrix.groups(); ++g) {
@@ -52,13 +50,38 @@ void decodeProduct(benchmark::State &state)
         }
     });
     matrix.data = data;
+    return matrix;
+}
 
+llm::QuantizedActivations randomActivations(int tokens)
+{
     std::vector<float> token(cols);
     std::minstd_rand random(1);
-    for (float &value : token)
-        value = std::uniform_real_distribution<float>(-1, 1)(random);
-    llm::QuantizedActivations activations(1, cols, groupSize);
-    activations.quantizeGroups(0, token.data(), 0, cols / groupSize);
+    llm::QuantizedActivations activations(tokens, cols, groupSize);
+    for (int t = 0; t < tokens; ++t) {
+        for (float &value : token)
+            value = std::uniform_real_distribution<float>(-1, 1)(random);
+        activations.quantizeGroups(t, token.data(), 0, cols / groupSize);
+    }
+    return activations;
+}
+
+size_t matrixBytes(int tiles)
+{
+    llm::MatrixView matrix;
+    matrix.cols = cols;
+    matrix.groupSize = groupSize;
+    matrix.bits = bits;
+    return llm::WeightArena::roundedSize(matrix.tileBytes() * tiles);
+}
+
+void decodeProduct(benchmark::State &state)
+{
+    const int threads = int(state.range(0));
+    llm::ThreadPool pool(threads);
+    llm::WeightArena arena(matrixBytes(tiles), pool);
+    const llm::MatrixView matrix = randomMatrix(pool, arena, tiles);
+    const llm::QuantizedActivations activations = randomActivations(1);
     const llm::ActivationView x = activations.view(1);
     std::vector<float> out(size_t(tiles) * llm::tileRows);
 
@@ -81,6 +104,26 @@ void decodeProduct(benchmark::State &state)
     const double productBytes = double(matrix.tileBytes()) * matrixTiles;
     state.counters["bytes_per_second"] =
         benchmark::Counter(productBytes * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(kernel.name);
+}
+
+void prefillProduct(benchmark::State &state)
+{
+    constexpr int gateAndUpTiles = 1216;
+    const int threads = int(state.range(0)), tokens = int(state.range(1));
+    llm::ThreadPool pool(threads);
+    llm::WeightArena arena(matrixBytes(gateAndUpTiles), pool);
+    const llm::MatrixView matrix = randomMatrix(pool, arena, gateAndUpTiles);
+    const llm::QuantizedActivations activations = randomActivations(tokens);
+    const llm::ActivationView x = activations.view(tokens);
+    const size_t stride = size_t(gateAndUpTiles) * llm::tileRows;
+    std::vector<float> out(stride * tokens);
+    const llm::Kernel &kernel = llm::bestKernel();
+    const llm::MatrixProduct products[] = {{&matrix, out.data(), stride}};
+    for (auto _ : state)
+        llm::multiplyProducts(pool, kernel, products, x, {});
+    state.counters["flops"] = benchmark::Counter(2.0 * double(stride) * cols * tokens * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
     state.SetLabel(kernel.name);
 }
 
@@ -109,7 +152,16 @@ void threadAndTileCounts(benchmark::internal::Benchmark *benchmark)
     benchmark->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
+void threadAndTokenCounts(benchmark::internal::Benchmark *benchmark)
+{
+    for (int threads : {1, llm::ThreadPool::physicalCores()})
+        for (int tokens : {16, 128})
+            benchmark->Args({threads, tokens});
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 } // namespace
 
 BENCHMARK(decodeProduct)->Apply(threadAndTileCounts);
+BENCHMARK(prefillProduct)->Apply(threadAndTokenCounts);
 BENCHMARK(readBandwidth)->Apply(threadCounts);
