@@ -131,6 +131,9 @@ private:
             return {{"value", qobject_cast<QTextEdit *>(widget)->toPlainText()}};
         }
         if (action == "clipboard") {
+            // The question may arrive before the X server's word of the
+            // latest owner; Qt would then answer from the old owner's formats.
+            QGuiApplication::sync();
             QJsonObject formats;
             if (const QMimeData *data = QApplication::clipboard()->mimeData()) {
                 for (const QString &format : data->formats()) {

@@ -124,6 +124,11 @@ class Target:
         return {"value": buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), True)}
 
     def do_clipboard(self, _command):
+        # The question may arrive before the X server's word of the latest
+        # owner; GTK would then answer from the old owner's targets.
+        Gdk.Display.get_default().sync()
+        while Gtk.events_pending():
+            Gtk.main_iteration_do(False)
         clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
         found, atoms = clipboard.wait_for_targets()
         formats = {}
