@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <iostream>
 
 namespace {
 
@@ -70,15 +71,24 @@ public:
         return variables;
     }
 
-    // Starts Velmora and waits until its shortcuts are taken.
+    // Starts Velmora and waits until it has launched; its log, shown here
+    // too, says so once its shortcuts are registered.
     void startVelmora(const QProcessEnvironment &variables)
     {
         velmora.setProcessEnvironment(variables);
-        velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        velmora.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        QObject::connect(&velmora, &QProcess::readyReadStandardError, [this] {
+            const QByteArray bytes = velmora.readAllStandardError();
+            velmoraLog += bytes;
+            std::cerr << bytes.toStdString() << std::flush;
+        });
         velmora.start(QStringLiteral(VELMORA_EXECUTABLE), {});
         ASSERT_TRUE(velmora.waitForStarted(10000));
-        ASSERT_TRUE(waitUntil([] { return !OtherXClient(QStringLiteral("alt+t")).holdsGrab(); }, 20000))
-            << "Velmora did not take its shortcuts";
+        ASSERT_TRUE(waitUntil([&] { return velmoraLog.contains("application_started"); }, 60000))
+            << "Velmora did not finish launching";
+        // Probing earlier would hold the shortcut just when Velmora asks for
+        // it, and Velmora would fall back to another one.
+        ASSERT_FALSE(OtherXClient(QStringLiteral("alt+t")).holdsGrab()) << "Velmora did not take its shortcuts";
     }
     void startVelmora() { startVelmora(environment()); }
 
@@ -119,6 +129,7 @@ public:
 
     QTemporaryDir home;
     QProcess velmora;
+    QByteArray velmoraLog;
 };
 
 // The same scenes in a GTK 3 and a Qt 6 application.

@@ -10,6 +10,11 @@ namespace {
 // tree cannot hang a test.
 constexpr int deepest = 40;
 constexpr int most = 4000;
+// A loaded machine can keep the application's answer waiting long beyond
+// libatspi's default of 800 ms; a button's click in particular is answered
+// only after the click has run. Time-outs here would read as "not there" or
+// "not pressed" although the object was there and the press happened.
+constexpr int callTimeoutMs = 5000;
 
 QString take(gchar *text)
 {
@@ -31,6 +36,7 @@ bool isShowing(AtspiAccessible *object)
 void walk(qint64 processId, const std::function<bool(AtspiAccessible *, const AccessibleTree::Node &)> &visit)
 {
     atspi_init();
+    atspi_set_timeout(callTimeoutMs, callTimeoutMs);
     AtspiAccessible *desktop = atspi_get_desktop(0);
     if (!desktop)
         return;
