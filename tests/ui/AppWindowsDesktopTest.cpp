@@ -7,6 +7,7 @@
 #include "tests/QtPrinters.h"
 #include "tests/desktop/DesktopTest.h"
 #include "tools/test-desktop/OtherXClient.h"
+#include "tools/test-desktop/OwnAccessibleTree.h"
 #include "tests/ui/DictionarySamples.h"
 #include "ui/SettingsView.h"
 #include "ui/VocabularyView.h"
@@ -15,10 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -51,30 +48,6 @@ void pressCloseButton(const QWidget &window)
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(connection);
-}
-
-struct AccessibleObject {
-    QString role;
-    QString name;
-    bool focusable;
-};
-
-// This process's showing objects as a screen reader gets them: read by
-// another process over the accessibility bus while this one keeps serving.
-std::vector<AccessibleObject> accessibleTree()
-{
-    QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(VELMORA_ACCESSIBLE_TREE), QString::number(QCoreApplication::applicationPid())});
-    if (!waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 30000))
-        reader.kill();
-    std::vector<AccessibleObject> objects;
-    for (const QJsonValue value : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
-        const QJsonObject object = value.toObject();
-        objects.push_back({object[QStringLiteral("role")].toString(), object[QStringLiteral("name")].toString(),
-                           object[QStringLiteral("focusable")].toBool()});
-    }
-    return objects;
 }
 
 class AppWindowsDesktopTest : public DesktopTest {
@@ -295,10 +268,11 @@ TEST_F(AppWindowsDesktopTest, ScreenReadersGetANameForEveryControl)
     for (const auto &test : cases) {
         SCOPED_TRACE(test.window);
         test.show();
-        const std::vector<AccessibleObject> tree = accessibleTree();
-        ASSERT_FALSE(tree.empty()) << "nothing on the accessibility bus";
+        const std::optional<std::vector<AccessibleTree::Node>> tree = AccessibleTree::ownShowing();
+        ASSERT_TRUE(tree) << "the accessible tree reader did not finish";
+        ASSERT_FALSE(tree->empty()) << "nothing on the accessibility bus";
         QStringList names;
-        for (const AccessibleObject &object : tree) {
+        for (const AccessibleTree::Node &object : *tree) {
             names.append(object.name);
             if (object.focusable) {
                 EXPECT_FALSE(object.name.isEmpty()) << object.role.toStdString();

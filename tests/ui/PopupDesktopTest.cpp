@@ -3,6 +3,7 @@
 #include "state/PopupState.h"
 #include "tests/desktop/DesktopTest.h"
 #include "tools/test-desktop/OtherXClient.h"
+#include "tools/test-desktop/OwnAccessibleTree.h"
 #include "tools/test-desktop/TargetApplication.h"
 #include "tools/test-desktop/WaitUntil.h"
 #include "ui/IconButton.h"
@@ -15,9 +16,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
@@ -206,16 +204,11 @@ TEST_P(PopupDesktopTest, ClickMadeBeforeThePopupAppearedDoesNotCloseIt)
 TEST_P(PopupDesktopTest, ScreenReadersSeeEveryControlByItsLabel)
 {
     showPopup();
-    QProcess reader;
-    reader.start(QStringLiteral(VELMORA_ACCESSIBLE_TREE), {QString::number(QCoreApplication::applicationPid())});
-    ASSERT_TRUE(reader.waitForStarted(5000));
-    // Our process answers the reader's questions from its event loop.
-    ASSERT_TRUE(waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 30000));
+    const std::optional<std::vector<AccessibleTree::Node>> tree = AccessibleTree::ownShowing();
+    ASSERT_TRUE(tree) << "the accessible tree reader did not finish";
     QSet<QString> seen;
-    for (const QJsonValue &value : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
-        const QJsonObject object = value.toObject();
-        seen.insert(object.value("role").toString() + QLatin1Char(':') + object.value("name").toString());
-    }
+    for (const AccessibleTree::Node &node : *tree)
+        seen.insert(node.role + QLatin1Char(':') + node.name);
     for (const char *expected : {"push button:Что это значит?", "push button:Посмотреть как применяется",
                                  "push button:Закрыть", "push button:Скопировать результат",
                                  "push button:Сохранить в словарь", "frame:Velmora — перевод"})

@@ -1,5 +1,9 @@
 #include "AccessibleTree.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <atspi/atspi.h>
 
 #include <functional>
@@ -23,17 +27,31 @@ QString take(gchar *text)
     return value;
 }
 
-bool isShowing(AtspiAccessible *object)
+bool hasState(AtspiAccessible *object, AtspiStateType state)
 {
     AtspiStateSet *states = atspi_accessible_get_state_set(object);
-    const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    const bool has = states && atspi_state_set_contains(states, state);
     if (states)
         g_object_unref(states);
-    return showing;
+    return has;
+}
+
+AccessibleTree::Node nodeOf(AtspiAccessible *object)
+{
+    AccessibleTree::Node node;
+    node.role = take(atspi_accessible_get_role_name(object, nullptr));
+    node.name = take(atspi_accessible_get_name(object, nullptr));
+    node.focusable = hasState(object, ATSPI_STATE_FOCUSABLE);
+    if (AtspiText *text = atspi_accessible_get_text_iface(object)) {
+        node.text = take(atspi_text_get_text(text, 0, -1, nullptr));
+        g_object_unref(text);
+    }
+    return node;
 }
 
 // Calls `visit` for each showing object of the process until it returns false.
-void walk(qint64 processId, const std::function<bool(AtspiAccessible *, const AccessibleTree::Node &)> &visit)
+void walk(qint64 processId, AccessibleTree::Reach reach,
+          const std::function<bool(AtspiAccessible *, const AccessibleTree::Node &)> &visit)
 {
     atspi_init();
     atspi_set_timeout(callTimeoutMs, callTimeoutMs);
@@ -43,16 +61,12 @@ void walk(qint64 processId, const std::function<bool(AtspiAccessible *, const Ac
     int visited = 0;
     bool going = true;
     std::function<void(AtspiAccessible *, int)> descend = [&](AtspiAccessible *object, int depth) {
-        if (!going || depth > deepest || ++visited > most || !isShowing(object))
+        if (!going || depth > deepest || ++visited > most)
             return;
-        AccessibleTree::Node node;
-        node.role = take(atspi_accessible_get_role_name(object, nullptr));
-        node.name = take(atspi_accessible_get_name(object, nullptr));
-        if (AtspiText *text = atspi_accessible_get_text_iface(object)) {
-            node.text = take(atspi_text_get_text(text, 0, -1, nullptr));
-            g_object_unref(text);
-        }
-        if (!visit(object, node)) {
+        const bool shown = hasState(object, ATSPI_STATE_SHOWING);
+        if (!shown && reach == AccessibleTree::Reach::onScreen)
+            return;
+        if (shown && !visit(object, nodeOf(object))) {
             going = false;
             return;
         }
@@ -87,13 +101,35 @@ void walk(qint64 processId, const std::function<bool(AtspiAccessible *, const Ac
 
 namespace AccessibleTree {
 
-std::vector<Node> showing(qint64 processId)
+std::vector<Node> showing(qint64 processId, Reach reach)
 {
     std::vector<Node> nodes;
-    walk(processId, [&](AtspiAccessible *, const Node &node) {
+    walk(processId, reach, [&](AtspiAccessible *, const Node &node) {
         nodes.push_back(node);
         return true;
     });
+    return nodes;
+}
+
+QByteArray toJson(const std::vector<Node> &nodes)
+{
+    QJsonArray array;
+    for (const Node &node : nodes)
+        array.append(QJsonObject{{QStringLiteral("role"), node.role},
+                                 {QStringLiteral("name"), node.name},
+                                 {QStringLiteral("text"), node.text},
+                                 {QStringLiteral("focusable"), node.focusable}});
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::vector<Node> fromJson(const QByteArray &json)
+{
+    std::vector<Node> nodes;
+    for (const QJsonValue value : QJsonDocument::fromJson(json).array()) {
+        const QJsonObject object = value.toObject();
+        nodes.push_back({object[QStringLiteral("role")].toString(), object[QStringLiteral("name")].toString(),
+                         object[QStringLiteral("text")].toString(), object[QStringLiteral("focusable")].toBool()});
+    }
     return nodes;
 }
 
@@ -109,7 +145,7 @@ bool shows(qint64 processId, const QString &text)
 bool press(qint64 processId, const QString &name)
 {
     bool pressed = false;
-    walk(processId, [&](AtspiAccessible *object, const Node &node) {
+    walk(processId, Reach::onScreen, [&](AtspiAccessible *object, const Node &node) {
         if (node.name != name)
             return true;
         if (AtspiAction *action = atspi_accessible_get_action_iface(object)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -14,10 +15,21 @@ struct Node {
     QString name;
     // The text of objects that have the text interface.
     QString text;
+    // Whether the object can take the keyboard focus.
+    bool focusable = false;
 };
 
-// Every object on screen in the windows of the process, depth first.
-std::vector<Node> showing(qint64 processId);
+// How far a walk looks. Toolkits leave some objects inside hidden ones marked
+// as showing (Qt: the items of a closed combo box's list); a screen reader
+// that walks the whole tree meets them too.
+enum class Reach { onScreen, wholeTree };
+
+// Every object marked as showing in the windows of the process, depth first;
+// with `onScreen` none below a hidden one.
+std::vector<Node> showing(qint64 processId, Reach reach = Reach::onScreen);
+// The objects as JSON and back, for a reader that runs in a process of its own.
+QByteArray toJson(const std::vector<Node> &nodes);
+std::vector<Node> fromJson(const QByteArray &json);
 // Whether some object on screen shows `text` as its name or text.
 bool shows(qint64 processId, const QString &text);
 // Runs the first action of the object on screen named `name` (a button's
