@@ -1,13 +1,13 @@
 #include "DownloadControl.h"
 
 #include "model/ModelDownloadIssue.h"
+#include "model/NetworkFailure.h"
 #include "model/TransferAnswer.h"
 #include "model/TransferError.h"
 #include "platform/FileError.h"
 
-#include <QHostAddress>
+#include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkInterface>
 #include <QNetworkReply>
 
 #include <cstring>
@@ -18,30 +18,10 @@
 
 namespace {
 
-QByteArray localPath(const QString &path) { return path.toLocal8Bit(); }
-
-// With no interface up but loopback, a failed connection means the machine
-// is offline, which the user is told in its own words.
-bool machineIsOffline()
+// A failed file operation's detail: the file and the system's words.
+QString fileDetail(const QString &path, int error)
 {
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        const auto flags = interface.flags();
-        if (flags.testFlag(QNetworkInterface::IsLoopBack) || !flags.testFlag(QNetworkInterface::IsUp)
-            || !flags.testFlag(QNetworkInterface::IsRunning))
-            continue;
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            if (!entry.ip().isLinkLocal())
-                return false;
-        }
-    }
-    return true;
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    const QHostAddress address(host);
-    return host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
+    return QStringLiteral("\"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace
@@ -74,7 +54,7 @@ void DownloadControl::prepare(QNetworkRequest &request)
         const ResumeRecord &record = *m_resumeData;
         struct stat status {};
         const bool fits = record.address == m_address && record.bytesFile == m_bytesFile
-            && ::stat(localPath(m_bytesFile).constData(), &status) == 0 && S_ISREG(status.st_mode)
+            && ::stat(QFile::encodeName(m_bytesFile).constData(), &status) == 0 && S_ISREG(status.st_mode)
             && status.st_size > 0 && status.st_size >= record.bytesReceived
             && (!record.totalSize || status.st_size <= *record.totalSize);
         if (fits) {
@@ -94,9 +74,9 @@ void DownloadControl::prepare(QNetworkRequest &request)
         }
         m_resumeData.reset();
     }
-    if (::unlink(localPath(m_bytesFile).constData()) != 0 && errno != ENOENT)
+    if (::unlink(QFile::encodeName(m_bytesFile).constData()) != 0 && errno != ENOENT)
         throw TransferError(TransferError::Code::cannotRemoveFile,
-                            QStringLiteral("cannot remove \"%1\": %2").arg(m_bytesFile, QString::fromLocal8Bit(std::strerror(errno))));
+                            QStringLiteral("cannot remove ") + fileDetail(m_bytesFile, errno));
 }
 
 void DownloadControl::start(QNetworkAccessManager &network, const QNetworkRequest &request)
@@ -214,7 +194,7 @@ void DownloadControl::receiveBody()
 void DownloadControl::openBytesFile(bool append)
 {
     const int flags = O_WRONLY | O_CLOEXEC | (append ? 0 : O_CREAT | O_TRUNC);
-    m_fd = ::open(localPath(m_bytesFile).constData(), flags, 0644);
+    m_fd = ::open(QFile::encodeName(m_bytesFile).constData(), flags, 0644);
     m_fileTouched = true;
     if (m_fd >= 0 && append && ::lseek(m_fd, m_held, SEEK_SET) < 0) {
         const int error = errno;
@@ -226,7 +206,7 @@ void DownloadControl::openBytesFile(bool append)
         if (error == ENOSPC || error == EDQUOT)
             throw FileError(QStringLiteral("create"), m_bytesFile, error);
         throw TransferError(append ? TransferError::Code::cannotOpenFile : TransferError::Code::cannotCreateFile,
-                            QStringLiteral("\"%1\": %2").arg(m_bytesFile, QString::fromLocal8Bit(std::strerror(error))));
+                            fileDetail(m_bytesFile, error));
     }
 }
 
@@ -246,7 +226,7 @@ void DownloadControl::writeBytes(const QByteArray &bytes)
                 stopTransfer(Ending::failed,
                              std::make_exception_ptr(TransferError(
                                  TransferError::Code::cannotWriteToFile,
-                                 QStringLiteral("\"%1\": %2").arg(m_bytesFile, QString::fromLocal8Bit(std::strerror(error))))));
+                                 fileDetail(m_bytesFile, error))));
             return;
         }
         m_written += count;
@@ -287,7 +267,7 @@ void DownloadControl::onFinished()
         break;
     }
     if (m_reply->error() != QNetworkReply::NoError) {
-        fail(networkError());
+        fail(std::make_exception_ptr(networkFailure(*m_reply)));
         return;
     }
     if (!m_responseSeen) {
@@ -306,7 +286,7 @@ void DownloadControl::onFinished()
         m_fd = -1;
         fail(std::make_exception_ptr(TransferError(
             TransferError::Code::cannotCloseFile,
-            QStringLiteral("\"%1\": %2").arg(m_bytesFile, QString::fromLocal8Bit(std::strerror(errno))))));
+            fileDetail(m_bytesFile, errno))));
         return;
     }
     m_fd = -1;
@@ -330,7 +310,7 @@ void DownloadControl::fail(std::exception_ptr error)
         return;
     }
     if (m_fileTouched)
-        ::unlink(localPath(m_bytesFile).constData());
+        ::unlink(QFile::encodeName(m_bytesFile).constData());
     m_outcome.fail(error);
 }
 
@@ -350,56 +330,4 @@ void DownloadControl::closeBytesFile()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-}
-
-std::exception_ptr DownloadControl::networkError() const
-{
-    using Code = TransferError::Code;
-    Code code = Code::unknown;
-    switch (m_reply->error()) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::UnknownProxyError:
-        code = Code::cannotConnectToHost;
-        break;
-    case QNetworkReply::RemoteHostClosedError:
-        code = Code::networkConnectionLost;
-        break;
-    case QNetworkReply::HostNotFoundError:
-        code = Code::cannotFindHost;
-        break;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-        code = Code::timedOut;
-        break;
-    case QNetworkReply::OperationCanceledError:
-        code = Code::cancelled;
-        break;
-    case QNetworkReply::SslHandshakeFailedError:
-        code = Code::secureConnectionFailed;
-        break;
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-        code = Code::notConnectedToInternet;
-        break;
-    case QNetworkReply::TooManyRedirectsError:
-        code = Code::httpTooManyRedirects;
-        break;
-    case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProtocolUnknownError:
-        code = Code::badServerResponse;
-        break;
-    default:
-        break;
-    }
-    const bool reachingOut = code == Code::cannotConnectToHost || code == Code::cannotFindHost;
-    if (reachingOut && !isLoopbackHost(m_reply->url().host()) && machineIsOffline())
-        code = Code::notConnectedToInternet;
-    return std::make_exception_ptr(TransferError(code, m_reply->errorString()));
 }

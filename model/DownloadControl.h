@@ -50,7 +50,6 @@ private:
     void fail(std::exception_ptr error);
     std::optional<ResumeRecord> resumableRecord();
     void closeBytesFile();
-    std::exception_ptr networkError() const;
 
     QString m_address;
     QString m_bytesFile;
