@@ -12,8 +12,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELMORA_PACKAGE_MAINTAINER})
-# The accessibility bus, without which no selection can be read; desktops bring it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS at-spi2-core)
+# The accessibility bus, without which no selection can be read; desktops bring
+# it. The GTK theme plugin lets the windows follow a GTK desktop's dark theme.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, qt6-gtk-platformtheme")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
