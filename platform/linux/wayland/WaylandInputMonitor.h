@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/GlobalInputMonitor.h"
-#include "platform/linux/x11/X11ServerClock.h"
+#include "platform/linux/DisplayServerClock.h"
 
 // A Wayland compositor shows a client no input meant for other clients, so
 // nothing outside Velmora's own windows is observed; Escape and clicks in its
@@ -13,5 +13,5 @@ public:
     VelmoraClock::Instant instantOf(quint64 timestamp) const override { return m_clock.instantOf(quint32(timestamp)); }
 
 private:
-    X11ServerClock m_clock;
+    DisplayServerClock m_clock;
 };

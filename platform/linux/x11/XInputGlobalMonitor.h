@@ -2,7 +2,7 @@
 
 #include "platform/GlobalInputMonitor.h"
 #include "platform/linux/x11/X11Connection.h"
-#include "platform/linux/x11/X11ServerClock.h"
+#include "platform/linux/DisplayServerClock.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -13,10 +13,10 @@
 // root window: they arrive without any grab and whoever has the focus, but
 // name no window, so a click's target is the top-level window under the
 // pointer, and a key goes to us only while one of our windows has the focus.
-// Server time stamps are read on the monotonic clock (X11ServerClock), checked
-// through a property change on a window of our own, whose PropertyNotify
-// carries the server's time: at start, and for a server on another clock
-// again whenever the last reading is a minute old.
+// Server time stamps are read on the monotonic clock (DisplayServerClock),
+// checked through a property change on a window of our own, whose
+// PropertyNotify carries the server's time: at start, and for a server on
+// another clock again whenever the last reading is a minute old.
 class XInputGlobalMonitor final : public GlobalInputMonitor, private QAbstractNativeEventFilter {
 public:
     explicit XInputGlobalMonitor(X11Connection x11);
@@ -37,7 +37,7 @@ private:
     std::optional<xcb_keycode_t> m_escape;
     xcb_window_t m_clockWindow;
     xcb_atom_t m_clockAtom;
-    X11ServerClock m_serverClock;
+    DisplayServerClock m_serverClock;
     bool m_calibrating = false;
     VelmoraClock::Instant m_lastCalibration;
     std::function<void(const Event &)> m_handler;

@@ -1,4 +1,4 @@
-#include "platform/linux/x11/X11ServerClock.h"
+#include "platform/linux/DisplayServerClock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@ quint32 ourMilliseconds(double seconds)
     return quint32(quint64(std::floor(seconds * 1000.0)));
 }
 
-TEST(X11ServerClockTest, ALocalServerIsReadOnOurOwnClockWhateverTheDelay)
+TEST(DisplayServerClockTest, ALocalServerIsReadOnOurOwnClockWhateverTheDelay)
 {
-    X11ServerClock clock;
+    DisplayServerClock clock;
     const VelmoraClock::Instant now = VelmoraClock::Instant::now();
     // A reading that reached us 300 ms late changes nothing.
     clock.calibrate(ourMilliseconds(now.seconds), VelmoraClock::Instant{now.seconds + 0.3});
@@ -23,9 +23,9 @@ TEST(X11ServerClockTest, ALocalServerIsReadOnOurOwnClockWhateverTheDelay)
     EXPECT_GT(read, now.seconds - 0.002);
 }
 
-TEST(X11ServerClockTest, ARemoteServerIsReadFromItsSoonestReading)
+TEST(DisplayServerClockTest, ARemoteServerIsReadFromItsSoonestReading)
 {
-    X11ServerClock clock;
+    DisplayServerClock clock;
     // A server whose clock started far from ours.
     clock.calibrate(50'000, VelmoraClock::Instant{1'000'000.040});
     EXPECT_FALSE(clock.sharesOurClock());
@@ -38,9 +38,9 @@ TEST(X11ServerClockTest, ARemoteServerIsReadFromItsSoonestReading)
     EXPECT_NEAR(clock.instantOf(50'000).seconds, 1'000'000.010, 1e-9);
 }
 
-TEST(X11ServerClockTest, StampsAcrossTheWrapOfTheMillisecondCounter)
+TEST(DisplayServerClockTest, StampsAcrossTheWrapOfTheMillisecondCounter)
 {
-    X11ServerClock clock;
+    DisplayServerClock clock;
     clock.calibrate(0xFFFFFF00u, VelmoraClock::Instant{500.0});
     // 0x100 past the reference, across the wrap; and 0x100 before it.
     EXPECT_DOUBLE_EQ(clock.instantOf(0x00000000u).seconds, 500.256);

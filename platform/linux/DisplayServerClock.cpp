@@ -1,4 +1,4 @@
-#include "platform/linux/x11/X11ServerClock.h"
+#include "platform/linux/DisplayServerClock.h"
 
 #include <cmath>
 
@@ -12,13 +12,13 @@ constexpr double truncation = 0.002;
 
 } // namespace
 
-X11ServerClock::X11ServerClock() : m_localReference(VelmoraClock::Instant::now())
+DisplayServerClock::DisplayServerClock() : m_localReference(VelmoraClock::Instant::now())
 {
     m_serverReference = quint32(quint64(std::floor(m_localReference.seconds * 1000.0)));
     m_localReference.seconds = std::floor(m_localReference.seconds * 1000.0) / 1000.0;
 }
 
-void X11ServerClock::calibrate(quint32 serverTime, VelmoraClock::Instant receivedAt)
+void DisplayServerClock::calibrate(quint32 serverTime, VelmoraClock::Instant receivedAt)
 {
     const double delay = receivedAt.seconds - instantOf(serverTime).seconds;
     if (m_sharesOurClock && delay >= -truncation && delay <= longestDelay)
@@ -31,7 +31,7 @@ void X11ServerClock::calibrate(quint32 serverTime, VelmoraClock::Instant receive
     }
 }
 
-VelmoraClock::Instant X11ServerClock::instantOf(quint32 serverTime) const
+VelmoraClock::Instant DisplayServerClock::instantOf(quint32 serverTime) const
 {
     const qint32 milliseconds = qint32(serverTime - m_serverReference);
     return VelmoraClock::Instant{m_localReference.seconds + milliseconds / 1000.0};
