@@ -2,6 +2,7 @@
 
 #include "ui/Appearance.h"
 #include "ui/Symbol.h"
+#include "ui/VelmoraAccent.h"
 
 #include <QPainter>
 
@@ -26,7 +27,7 @@ IconButton::IconButton(const QString &symbol, const QString &label, QWidget *par
 
 QSize IconButton::sizeHint() const
 {
-    return QSize(side, side);
+    return minimumSize();
 }
 
 void IconButton::paintEvent(QPaintEvent *)
@@ -40,6 +41,13 @@ void IconButton::paintEvent(QPaintEvent *)
             fill.setAlphaF(fill.alphaF() * 1.6f);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 5, 5);
+    }
+    if (hasFocus()) {
+        QColor ring = velmoraAccent(palette());
+        ring.setAlphaF(0.55f);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
     }
     QColor ink = Appearance::label(palette(), underMouse() ? Appearance::Emphasis::primary : Appearance::Emphasis::secondary);
     const int symbolSide = Symbol::sizeFor(symbolPoints);

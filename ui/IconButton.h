@@ -4,8 +4,10 @@
 #include <QString>
 
 // The small borderless button of a header: a symbol at 11 points in the
-// secondary colour, centred in a 20 × 20 square that takes clicks over its
-// whole area. Its label is its tooltip and its accessible name.
+// secondary colour, centred in a square (20 × 20 unless given another fixed
+// size) that takes clicks over its whole area. Its label is its tooltip and
+// its accessible name. It takes no focus unless given a focus policy; then
+// the focus shows as a ring.
 class IconButton : public QAbstractButton {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "VocabularyCard.h"
 
+#include "ui/IconButton.h"
 #include "ui/LocaleFormat.h"
 #include "ui/ProminentButton.h"
 #include "ui/Stacks.h"
@@ -14,7 +15,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QToolButton>
 
 namespace {
 
@@ -30,15 +30,13 @@ QLabel *selectable(const QFont &font, Tone tone, QWidget *parent)
     return label;
 }
 
-QToolButton *iconButton(const QString &symbol, const QString &label, QWidget *parent)
+// Unlike the popup's, the card's header buttons are reached with Tab, and
+// they are larger targets beside the card's larger type.
+IconButton *headerButton(const QString &symbol, const QString &label, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    setTone(button, Tone::secondary, symbol);
-    button->setIconSize(QSize(14, 14));
+    auto *button = new IconButton(symbol, label, parent);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setFixedSize(26, 26);
-    button->setAutoRaise(true);
-    button->setToolTip(label);
-    button->setAccessibleName(label);
     return button;
 }
 
@@ -64,11 +62,11 @@ VocabularyCard::VocabularyCard(QWidget *parent) : QScrollArea(parent)
     setTone(saved, Tone::accent);
     header->addWidget(saved);
     header->addStretch(1);
-    QToolButton *copy = iconButton(QStringLiteral("doc.on.doc"), QStringLiteral("Скопировать перевод"), content);
-    connect(copy, &QToolButton::clicked, this, &VocabularyCard::copyTranslation);
+    IconButton *copy = headerButton(QStringLiteral("doc.on.doc"), QStringLiteral("Скопировать перевод"), content);
+    connect(copy, &IconButton::clicked, this, &VocabularyCard::copyTranslation);
     header->addWidget(copy);
-    QToolButton *remove = iconButton(QStringLiteral("trash"), QStringLiteral("Удалить из словаря"), content);
-    connect(remove, &QToolButton::clicked, this, [this] { emit removeRequested(m_entry); });
+    IconButton *remove = headerButton(QStringLiteral("trash"), QStringLiteral("Удалить из словаря"), content);
+    connect(remove, &IconButton::clicked, this, [this] { emit removeRequested(m_entry); });
     header->addWidget(remove);
     layout->addLayout(header);
 

@@ -5,8 +5,6 @@
 #include <QScrollArea>
 
 class QLabel;
-class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 
 // The dictionary's card of one entry: the expression and its translation,
