@@ -67,8 +67,8 @@ QByteArray staleSocket(const QTemporaryDir &directory)
 
 struct SessionCase {
     const char *description;
-    // The session the case runs in: with-test-wayland starts sway without
-    // XWayland, with-test-desktop starts Xvfb.
+    // The session the case runs in: with-test-wayland starts sway, with
+    // --xwayland also XWayland; with-test-desktop starts Xvfb.
     DesktopSession startedIn;
     std::function<void(EnvironmentChange &, const QTemporaryDir &)> change;
     DesktopSession expected;
@@ -85,8 +85,10 @@ TEST_P(SessionDetection, FindsTheSessionItRunsIn)
 {
     if (const auto reason = missingTestDesktop())
         GTEST_SKIP() << reason->toStdString();
-    const auto startedIn =
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? DesktopSession::x11 : DesktopSession::wayland;
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const auto startedIn = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                               ? DesktopSession::x11
+                               : (x11 ? DesktopSession::waylandWithXWayland : DesktopSession::wayland);
     if (GetParam().startedIn != startedIn)
         GTEST_SKIP() << "a case of the other session";
     EnvironmentChange environment;
@@ -139,6 +141,22 @@ INSTANTIATE_TEST_SUITE_P(
                         environment.set("DISPLAY", ":4095");
                     },
                     DesktopSession::none}),
+    nameOf);
+
+INSTANTIATE_TEST_SUITE_P(
+    InXWayland, SessionDetection,
+    testing::Values(
+        SessionCase{"as started", DesktopSession::waylandWithXWayland, asStarted, DesktopSession::waylandWithXWayland},
+        SessionCase{"no X server on the display named", DesktopSession::waylandWithXWayland,
+                    [](EnvironmentChange &environment, const QTemporaryDir &) {
+                        environment.set("DISPLAY", ":4095");
+                    },
+                    DesktopSession::wayland},
+        SessionCase{"compositor gone, its X server still named", DesktopSession::waylandWithXWayland,
+                    [](EnvironmentChange &environment, const QTemporaryDir &scratch) {
+                        environment.set("WAYLAND_DISPLAY", staleSocket(scratch));
+                    },
+                    DesktopSession::x11}),
     nameOf);
 
 // The back end chosen for the session reaches other applications the way
