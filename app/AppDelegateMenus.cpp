@@ -7,22 +7,28 @@
 void AppDelegate::registerShortcuts()
 {
     std::optional<QString> warning;
-    if (!m_hotkeys.registerStyle(m_preferences.shortcutStyle())) {
-        warning = QStringLiteral("Не удалось зарегистрировать комбинации. Выбери другой вариант или освободи их в "
-                                 "другом приложении.");
-        // Only the Alt style falls back, to the Ctrl+Alt one.
-        if (m_preferences.shortcutStyle() == ShortcutStyle::option &&
-            m_hotkeys.registerStyle(ShortcutStyle::controlOption)) {
-            m_preferences.setShortcutStyle(ShortcutStyle::controlOption);
-            warning = QStringLiteral("Alt+T занят другим приложением. Используются Ctrl+Alt+T и Ctrl+Alt+Shift+T.");
+    std::optional<QString> proofreadingWarning;
+    if (!m_hotkeys.sessionOffersShortcuts()) {
+        // No combination is free or taken here, so the other warnings would mislead.
+        warning = QStringLiteral("Этот сеанс не даёт приложениям общих сочетаний клавиш: назначь в настройках "
+                                 "клавиатуры команды velmora --trigger read, replace и proofread.");
+    } else {
+        if (!m_hotkeys.registerStyle(m_preferences.shortcutStyle())) {
+            warning = QStringLiteral("Не удалось зарегистрировать комбинации. Выбери другой вариант или освободи их "
+                                     "в другом приложении.");
+            // Only the Alt style falls back, to the Ctrl+Alt one.
+            if (m_preferences.shortcutStyle() == ShortcutStyle::option &&
+                m_hotkeys.registerStyle(ShortcutStyle::controlOption)) {
+                m_preferences.setShortcutStyle(ShortcutStyle::controlOption);
+                warning = QStringLiteral("Alt+T занят другим приложением. Используются Ctrl+Alt+T и Ctrl+Alt+Shift+T.");
+            }
         }
+        if (!m_hotkeys.proofreadingAvailable())
+            proofreadingWarning =
+                QStringLiteral("Сочетание для проверки английского занято. Проверка доступна через меню Velmora.");
     }
     m_preferences.setShortcutWarning(warning);
-    m_preferences.setProofreadingShortcutWarning(
-        m_hotkeys.proofreadingAvailable()
-            ? std::nullopt
-            : std::optional<QString>(
-                  QStringLiteral("Сочетание для проверки английского занято. Проверка доступна через меню Velmora.")));
+    m_preferences.setProofreadingShortcutWarning(proofreadingWarning);
     if (m_hasStatusItem)
         buildMenu();
 }

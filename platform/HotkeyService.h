@@ -12,6 +12,11 @@ class HotkeyService {
 public:
     virtual ~HotkeyService() = default;
 
+    // Whether the session lets a client take system-wide keys at all. Where
+    // it does not, every registration is refused whatever the combination,
+    // and the user binds Velmora's trigger commands in the desktop instead.
+    virtual bool isAvailable() const = 0;
+
     // Takes the combination under `id`; all or nothing: false (and nothing
     // kept) when any part is refused, for example because another client holds it.
     virtual bool registerHotkey(int id, QChar key, Qt::KeyboardModifiers modifiers) = 0;

@@ -44,6 +44,11 @@ bool Hotkeys::registerOne(int id, ShortcutStyle style)
     return true;
 }
 
+bool Hotkeys::sessionOffersShortcuts() const
+{
+    return m_service.isAvailable();
+}
+
 bool Hotkeys::registerStyle(ShortcutStyle style)
 {
     unregister();

@@ -20,6 +20,8 @@ public:
     std::function<void()> onReplace;
     std::function<void()> onProofread;
 
+    // Whether the session grants system-wide keys at all.
+    bool sessionOffersShortcuts() const;
     // Whether the proofreading shortcut is registered.
     bool proofreadingAvailable() const { return m_proofreadingAvailable; }
     // Ids of the registrations of the last registerStyle, in order.

@@ -78,6 +78,9 @@ TEST_F(Launch, ShortcutRegistrationFallsBackOnlyFromAltAndWarns)
     const QString fellBack = QStringLiteral("Alt+T занят другим приложением. Используются Ctrl+Alt+T и Ctrl+Alt+Shift+T.");
     const QString proofreading =
         QStringLiteral("Сочетание для проверки английского занято. Проверка доступна через меню Velmora.");
+    const QString noShortcuts = QStringLiteral(
+        "Этот сеанс не даёт приложениям общих сочетаний клавиш: назначь в настройках клавиатуры "
+        "команды velmora --trigger read, replace и proofread.");
     struct Case {
         const char *name;
         const char *chosen;
@@ -86,6 +89,7 @@ TEST_F(Launch, ShortcutRegistrationFallsBackOnlyFromAltAndWarns)
         std::optional<QString> warning;
         std::optional<QString> proofreadingWarning;
         const char *firstMenuTitle;
+        bool sessionOffersShortcuts = true;
     };
     const Case cases[] = {
         {"all free", "option", {}, ShortcutStyle::option, {}, {}, "Перевести выделенное    Alt+T"},
@@ -97,10 +101,13 @@ TEST_F(Launch, ShortcutRegistrationFallsBackOnlyFromAltAndWarns)
          "Перевести выделенное    Ctrl+Alt+T"},
         {"only proofreading held", "option", {altP}, ShortcutStyle::option, {}, proofreading,
          "Перевести выделенное    Alt+T"},
+        {"session without shortcuts", "option", {}, ShortcutStyle::option, noShortcuts, {},
+         "Перевести выделенное    Alt+T", false},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         settings.setValue(QStringLiteral("shortcutStyle"), QLatin1String(test.chosen));
+        fake.hotkeys.available = test.sessionOffersShortcuts;
         fake.hotkeys.taken = test.held;
         fake.hotkeys.registered.clear();
         launch();

@@ -17,15 +17,18 @@ public:
         }
         friend bool operator==(const Combination &, const Combination &) = default;
     };
+    // False: a session that grants no system-wide keys, refusing everything.
+    bool available = true;
     // Combinations another client holds.
     std::set<Combination> taken;
     std::map<int, Combination> registered;
     std::function<void(int)> handler;
 
+    bool isAvailable() const override { return available; }
     bool registerHotkey(int id, QChar key, Qt::KeyboardModifiers modifiers) override
     {
         const Combination combination{key, modifiers};
-        if (taken.contains(combination))
+        if (!available || taken.contains(combination))
             return false;
         registered[id] = combination;
         return true;

@@ -100,29 +100,34 @@ TEST_F(WindowPreviews, HomeWindowInEveryModelPhase)
     VelmoraAuxiliaryWindow &home = windows.createSettingsWindow(new SettingsView(preferences, status, {}));
 
     using Phase = LocalModelStatus::Phase;
+    const std::optional<QString> none;
+    const QString shortcutTaken =
+        QStringLiteral("Alt+T занят другим приложением. Используются Ctrl+Alt+T и Ctrl+Alt+Shift+T.");
+    const QString proofreadingTaken =
+        QStringLiteral("Сочетание для проверки английского занято. Проверка доступна через меню Velmora.");
+    const QString noShortcuts = QStringLiteral(
+        "Этот сеанс не даёт приложениям общих сочетаний клавиш: назначь в настройках клавиатуры "
+        "команды velmora --trigger read, replace и proofread.");
     const struct {
         const char *name;
         Phase phase;
         bool trusted;
-        bool warnings;
+        std::optional<QString> shortcutWarning;
+        std::optional<QString> proofreadingWarning;
     } states[] = {
-        {"waiting", Phase::waiting(), false, false},
-        {"downloading", Phase::downloading(0.5), false, false},
+        {"waiting", Phase::waiting(), false, none, none},
+        {"downloading", Phase::downloading(0.5), false, none, none},
         {"failed", Phase::failed(QStringLiteral("Нет подключения к интернету. Подключись и нажми «Повторить загрузку».")),
-         true, true},
-        {"ready", Phase::ready(), true, false},
+         true, shortcutTaken, proofreadingTaken},
+        {"ready", Phase::ready(), true, none, none},
+        {"session-without-shortcuts", Phase::ready(), true, noShortcuts, none},
     };
     for (const Theme &theme : themes()) {
         QApplication::setPalette(theme.palette);
         for (const auto &state : states) {
             preferences.setAccessibilityGranted(state.trusted);
-            preferences.setShortcutWarning(state.warnings ? std::optional(QStringLiteral(
-                                                                "Alt+T занят другим приложением. Используются Ctrl+Alt+T и Ctrl+Alt+Shift+T."))
-                                                          : std::nullopt);
-            preferences.setProofreadingShortcutWarning(
-                state.warnings ? std::optional(QStringLiteral(
-                                     "Сочетание для проверки английского занято. Проверка доступна через меню Velmora."))
-                               : std::nullopt);
+            preferences.setShortcutWarning(state.shortcutWarning);
+            preferences.setProofreadingShortcutWarning(state.proofreadingWarning);
             status.setPhase(state.phase);
             save(home, QStringLiteral("home-%1-%2").arg(QLatin1String(state.name), QLatin1String(theme.name)));
             EXPECT_EQ(home.height(), home.content()->heightForWidth(SettingsView::width));

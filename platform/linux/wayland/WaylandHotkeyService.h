@@ -7,6 +7,7 @@
 // Velmora's trigger commands in the desktop's own keyboard settings.
 class WaylandHotkeyService final : public HotkeyService {
 public:
+    bool isAvailable() const override { return false; }
     bool registerHotkey(int, QChar, Qt::KeyboardModifiers) override { return false; }
     void unregisterHotkey(int) override {}
     void setPressHandler(std::function<void(int id)>) override {}

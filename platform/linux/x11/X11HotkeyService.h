@@ -19,6 +19,7 @@ public:
     X11HotkeyService(X11Connection x11, XTestKeyboard &keyboard);
     ~X11HotkeyService() override;
 
+    bool isAvailable() const override { return true; }
     bool registerHotkey(int id, QChar key, Qt::KeyboardModifiers modifiers) override;
     void unregisterHotkey(int id) override;
     void setPressHandler(std::function<void(int id)> handler) override;
