@@ -11,7 +11,7 @@ constexpr int walkBudgetMs = 150;
 
 } // namespace
 
-AtspiApplicationRoot::AtspiApplicationRoot(AccessiblePtr root, qint64 processId, const AtspiFocusTracker &focus)
+AtspiApplicationRoot::AtspiApplicationRoot(AccessiblePtr root, qint64 processId, AtspiFocusTracker &focus)
     : m_root(std::move(root)), m_processId(processId), m_focus(focus)
 {
 }
@@ -30,13 +30,17 @@ AccessibilityElementPtr AtspiApplicationRoot::focusedElement()
     // Missed events (an application that started focused, a bridge that
     // started late): search the active window for the focused element.
     AccessiblePtr window = AtspiTree::activeWindow(m_root.get());
-    if (!window)
-        return nullptr;
-    if (AccessiblePtr found = AtspiTree::focusedDescendant(window.get(), QDeadlineTimer(walkBudgetMs)))
-        return std::make_shared<AtspiElement>(std::move(found));
+    if (window) {
+        if (AccessiblePtr found = AtspiTree::focusedDescendant(window.get(), QDeadlineTimer(walkBudgetMs))) {
+            m_focus.remember(found, m_processId);
+            return std::make_shared<AtspiElement>(std::move(found));
+        }
+    }
     // GTK 3 drops the focused state of the field for good when one of its
     // menu items is pressed through AT-SPI, although the field keeps the
-    // keyboard focus; no other element of the application has taken it.
+    // keyboard focus; no other element of the application has taken it. And
+    // where one of Velmora's windows took the focus (Wayland), the element
+    // that had it is the one the user left the selection in.
     AccessiblePtr last = m_focus.lastFocusedIn(m_processId);
     return last ? std::make_shared<AtspiElement>(std::move(last)) : nullptr;
 }

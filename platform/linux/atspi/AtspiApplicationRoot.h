@@ -9,7 +9,7 @@ class AtspiFocusTracker;
 // The accessibility root of another application.
 class AtspiApplicationRoot final : public AccessibilityApplication {
 public:
-    AtspiApplicationRoot(AccessiblePtr root, qint64 processId, const AtspiFocusTracker &focus);
+    AtspiApplicationRoot(AccessiblePtr root, qint64 processId, AtspiFocusTracker &focus);
 
     qint64 processId() const override { return m_processId; }
     void prepare() override;
@@ -20,5 +20,5 @@ public:
 private:
     AccessiblePtr m_root;
     qint64 m_processId;
-    const AtspiFocusTracker &m_focus;
+    AtspiFocusTracker &m_focus;
 };

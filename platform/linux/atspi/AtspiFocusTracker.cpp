@@ -1,8 +1,27 @@
 #include "platform/linux/atspi/AtspiFocusTracker.h"
 
 namespace {
+
 const char *const focusEvent = "object:state-changed:focused";
+
+// Menus take the focus only while they are used (GTK gives it to the menu of
+// a pressed item and never takes it back).
+bool isMenu(AtspiAccessible *element)
+{
+    switch (AtspiTree::role(element)) {
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_MENU_BAR:
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_POPUP_MENU:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+        return true;
+    default:
+        return false;
+    }
 }
+
+} // namespace
 
 AtspiFocusTracker::AtspiFocusTracker(qint64 ownProcessId)
     : m_ownProcessId(ownProcessId),
@@ -29,32 +48,30 @@ void AtspiFocusTracker::onEvent(AtspiEvent *event, void *tracker)
 
 void AtspiFocusTracker::focusChanged(AtspiAccessible *source, bool gained)
 {
+    // Our own elements are never queried: a call into this process from its
+    // own main thread would block until the time-out.
+    const std::optional<qint64> processId = AtspiTree::processId(source);
     if (!gained) {
         // A lost focus may be reported after another application's gain;
         // only the element that holds it now can give it up.
         if (m_focused.get() == source)
             m_focused = {};
+        // A field focused since before we listened is known once it loses
+        // the focus, for instance to one of Velmora's windows.
+        if (processId && *processId != m_ownProcessId && !m_lastFocused.contains(*processId) && !isMenu(source))
+            m_lastFocused[*processId] = AccessiblePtr::share(source);
         return;
     }
-    // Our own elements are never queried: a call into this process from its
-    // own main thread would block until the time-out.
-    const std::optional<qint64> processId = AtspiTree::processId(source);
     if (!processId || *processId == m_ownProcessId)
         return;
     m_focused = AccessiblePtr::share(source);
-    // Menus take the focus only while they are used (GTK gives it to the
-    // menu of a pressed item and never takes it back).
-    switch (AtspiTree::role(source)) {
-    case ATSPI_ROLE_MENU:
-    case ATSPI_ROLE_MENU_BAR:
-    case ATSPI_ROLE_MENU_ITEM:
-    case ATSPI_ROLE_POPUP_MENU:
-    case ATSPI_ROLE_CHECK_MENU_ITEM:
-    case ATSPI_ROLE_RADIO_MENU_ITEM:
-        return;
-    default:
-        m_lastFocused[*processId] = m_focused;
-    }
+    remember(m_focused, *processId);
+}
+
+void AtspiFocusTracker::remember(const AccessiblePtr &element, qint64 processId)
+{
+    if (!isMenu(element.get()))
+        m_lastFocused[processId] = element;
 }
 
 AccessiblePtr AtspiFocusTracker::lastFocusedIn(qint64 processId) const

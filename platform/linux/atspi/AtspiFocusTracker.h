@@ -21,6 +21,9 @@ public:
     // The element of the process that gained the focus last, whether or not
     // it still reports it; null when none did or it is no longer shown.
     AccessiblePtr lastFocusedIn(qint64 processId) const;
+    // An element a search found focused: its gain came before we listened
+    // (a field focused since its window opened) or was never sent.
+    void remember(const AccessiblePtr &element, qint64 processId);
 
 private:
     static void onEvent(AtspiEvent *event, void *tracker);

@@ -24,9 +24,15 @@ std::optional<RunningApplication> AtspiWorkspace::frontmostApplication() const
         // until the time-out.
         if (!processId || *processId == ownProcessId())
             continue;
-        if (AtspiTree::activeWindow(root.get()))
+        if (AtspiTree::activeWindow(root.get())) {
+            m_lastFrontmost = processId;
             return runningApplication(*processId);
+        }
     }
+    // No other window is active: one of ours has the focus (we cannot ask
+    // our own tree, and Qt learns of it only later), or the desktop itself.
+    if (m_lastFrontmost)
+        return runningApplication(*m_lastFrontmost);
     return std::nullopt;
 }
 
