@@ -18,13 +18,17 @@
 
 int runDesktopApplication(int &argc, char **argv, const QStringList &arguments)
 {
-    // The desktop bridge speaks X11; under Wayland that is XWayland.
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fputs("velmora: no X11 display (DISPLAY is not set); start Velmora inside an X11 desktop session\n",
+    const DesktopSession session = detectDesktopSession();
+    if (session == DesktopSession::none) {
+        std::fputs("velmora: no desktop session (neither WAYLAND_DISPLAY nor DISPLAY leads to a display server); "
+                   "start Velmora inside a desktop session\n",
                    stderr);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    // Velmora's windows go through X11 wherever there is an X server, XWayland
+    // included: there the popup stays on top without taking the focus, which
+    // no Wayland compositor lets a client do.
+    qputenv("QT_QPA_PLATFORM", session == DesktopSession::wayland ? "wayland" : "xcb");
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
@@ -38,7 +42,7 @@ int runDesktopApplication(int &argc, char **argv, const QStringList &arguments)
     if (!instance.claim())
         return 0;
 
-    LinuxPlatform desktop;
+    LinuxPlatform desktop(session);
     const Platform platform = desktop.platform();
     DesktopUserInterface ui(platform);
     const std::unique_ptr<QSettings> defaults = Preferences::standardDefaults();

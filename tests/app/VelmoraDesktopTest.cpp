@@ -1,6 +1,7 @@
 // Velmora as people run it: the velmora program on the test desktop with the
 // known-answer model, reading from and writing into real GTK 3 and Qt 6
 // applications, driven by real key presses.
+#include "tests/app/VelmoraProgram.h"
 #include "tests/desktop/DesktopTest.h"
 #include "tools/test-desktop/AccessibleTree.h"
 #include "tools/test-desktop/OtherXClient.h"
@@ -19,73 +20,24 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <iostream>
 
 namespace {
 
-const QString fixtureDir = QStringLiteral(VELMORA_KNOWN_ANSWER_FIXTURE);
-
-class VelmoraDesktop : public DesktopTest {
+class VelmoraDesktop : public DesktopTest, protected VelmoraProgram {
 public:
     void SetUp() override
     {
         DesktopTest::SetUp();
         if (IsSkipped())
             return;
-        const QString testData = qEnvironmentVariable("VELMORA_TEST_DATA");
-        if (testData.isEmpty())
-            GTEST_SKIP() << "VELMORA_TEST_DATA is not set (scripts/test sets it): the real tokenizer is missing";
-        ASSERT_TRUE(home.isValid());
-        const QString models = dataHome() + QStringLiteral("/Velmora/Models/known-answer-qwen3");
-        ASSERT_TRUE(QDir().mkpath(models));
-        QProcess tar;
-        tar.start(QStringLiteral("tar"), {QStringLiteral("-xJf"), fixtureDir + QStringLiteral("/model.tar.xz"),
-                                          QStringLiteral("-C"), models});
-        ASSERT_TRUE(tar.waitForFinished(60000));
-        ASSERT_TRUE(QFile::copy(testData + QStringLiteral("/tokenizer-qwen3/package/models/tokenizer.json"),
-                                models + QStringLiteral("/tokenizer.json")));
-        // A returning user: the home window stays closed at launch.
-        QSettings settings(home.filePath(QStringLiteral("config/Velmora/Velmora.conf")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("hasLaunched"), true);
-        settings.sync();
-    }
-
-    void TearDown() override
-    {
-        if (velmora.state() != QProcess::NotRunning) {
-            velmora.kill();
-            velmora.waitForFinished(5000);
-        }
-    }
-
-    QString dataHome() const { return home.filePath(QStringLiteral("data")); }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        variables.insert(QStringLiteral("HOME"), home.path());
-        variables.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        variables.insert(QStringLiteral("TMPDIR"), home.path());
-        variables.insert(QStringLiteral("VELMORA_MODEL_MANIFEST"), fixtureDir + QStringLiteral("/manifest.json"));
-        return variables;
+        installModel();
     }
 
     // Starts Velmora and waits until it has launched; its log, shown here
     // too, says so once its shortcuts are registered.
     void startVelmora(const QProcessEnvironment &variables)
     {
-        velmora.setProcessEnvironment(variables);
-        velmora.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        QObject::connect(&velmora, &QProcess::readyReadStandardError, [this] {
-            const QByteArray bytes = velmora.readAllStandardError();
-            velmoraLog += bytes;
-            std::cerr << bytes.toStdString() << std::flush;
-        });
-        velmora.start(QStringLiteral(VELMORA_EXECUTABLE), {});
-        ASSERT_TRUE(velmora.waitForStarted(10000));
-        ASSERT_TRUE(waitUntil([&] { return velmoraLog.contains("application_started"); }, 60000))
-            << "Velmora did not finish launching";
+        ASSERT_NO_FATAL_FAILURE(launch(variables));
         // Probing earlier would hold the shortcut just when Velmora asks for
         // it, and Velmora would fall back to another one.
         ASSERT_FALSE(OtherXClient(QStringLiteral("alt+t")).holdsGrab()) << "Velmora did not take its shortcuts";
@@ -99,37 +51,6 @@ public:
         ASSERT_TRUE(waitUntilFrontmost(target.processId()));
         OtherXClient::type(combination);
     }
-
-    bool popupShows(const QString &text, int timeoutMs = 60000)
-    {
-        return waitUntil([&] { return AccessibleTree::shows(velmora.processId(), text); }, timeoutMs);
-    }
-
-    bool press(const QString &name)
-    {
-        return waitUntil([&] { return AccessibleTree::press(velmora.processId(), name); }, 10000);
-    }
-
-    QJsonArray savedEntries() const
-    {
-        QFile file(dataHome() + QStringLiteral("/Velmora/Dictionary/words.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("entries")).toArray();
-    }
-
-    // The text of every object on Velmora's screens, for failure messages.
-    std::string screen() const
-    {
-        QStringList lines;
-        for (const AccessibleTree::Node &node : AccessibleTree::showing(velmora.processId()))
-            lines.append(QStringLiteral("%1 \"%2\" %3").arg(node.role, node.name, node.text));
-        return lines.join(u'\n').toStdString();
-    }
-
-    QTemporaryDir home;
-    QProcess velmora;
-    QByteArray velmoraLog;
 };
 
 // The same scenes in a GTK 3 and a Qt 6 application.

@@ -35,10 +35,8 @@ class SelectionServiceWaylandTest : public testing::TestWithParam<Toolkit> {
 protected:
     void SetUp() override
     {
-        if (const auto reason = missingTestDesktop())
+        if (const auto reason = missingWaylandTestDesktop())
             GTEST_SKIP() << reason->toStdString();
-        if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            GTEST_SKIP() << "no test desktop: run through tools/test-desktop/with-test-wayland";
         QProcess::execute(QStringLiteral("wl-copy"), {usersText});
         m_backEnd = std::make_unique<WaylandPlatform>();
         service = std::make_unique<SelectionService>(m_backEnd->platform());

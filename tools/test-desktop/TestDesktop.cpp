@@ -9,3 +9,12 @@ std::optional<QString> missingTestDesktop()
         return QStringLiteral("no test desktop: run through tools/test-desktop/with-test-desktop");
     return std::nullopt;
 }
+
+std::optional<QString> missingWaylandTestDesktop()
+{
+    if (auto reason = missingTestDesktop())
+        return reason;
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return QStringLiteral("no test desktop: run through tools/test-desktop/with-test-wayland");
+    return std::nullopt;
+}

@@ -8,3 +8,5 @@
 // and with-test-wayland start one and say why when they cannot); none when it
 // has one.
 std::optional<QString> missingTestDesktop();
+// The same for the Wayland test desktop of with-test-wayland.
+std::optional<QString> missingWaylandTestDesktop();

@@ -1,0 +1,101 @@
+// Velmora in a Wayland session, as its users run it there: the desktop grants
+// no global shortcuts, so they bind `velmora --trigger …` in its keyboard
+// settings, which this test runs in their place. The targets are native
+// Wayland GTK 3 and Qt 6 windows; Velmora's own windows go through XWayland
+// when the session has it and are native Wayland windows otherwise.
+#include "platform/linux/wayland/WaylandPlatform.h"
+#include "tests/app/VelmoraProgram.h"
+#include "tools/test-desktop/TargetApplication.h"
+#include "tools/test-desktop/TestDesktop.h"
+#include "tools/test-desktop/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class VelmoraWayland : public testing::TestWithParam<TargetApplication::Toolkit>, protected VelmoraProgram {
+protected:
+    void SetUp() override
+    {
+        if (const auto reason = missingWaylandTestDesktop())
+            GTEST_SKIP() << reason->toStdString();
+        installModel();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_backEnd = std::make_unique<WaylandPlatform>();
+        // Launched means listening to the trigger commands too.
+        ASSERT_NO_FATAL_FAILURE(launch(environment()));
+        // As people use it: Velmora runs before they go to the text.
+        m_target = std::make_unique<TargetApplication>(GetParam());
+    }
+
+    TargetApplication &target() { return *m_target; }
+
+    // Selects the whole text in the target's entry and runs the command a
+    // user would have bound to a key.
+    void triggerOnSelection(const QString &text, const QString &workflow)
+    {
+        target().show(QStringLiteral("entry"), text, text);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto front = m_backEnd->platform().workspace.frontmostApplication();
+            return front && front->processId == target().processId();
+        })) << "the target never became the active window";
+        QProcess trigger;
+        trigger.setProcessEnvironment(environment());
+        trigger.start(QStringLiteral(VELMORA_EXECUTABLE), {QStringLiteral("--trigger"), workflow});
+        ASSERT_TRUE(trigger.waitForFinished(10000));
+        ASSERT_EQ(trigger.exitCode(), 0) << trigger.readAllStandardError().toStdString();
+    }
+
+    bool entryBecomes(const QString &text)
+    {
+        return waitUntil([&] { return target().value(QStringLiteral("entry")) == text; }, 60000);
+    }
+
+private:
+    std::unique_ptr<WaylandPlatform> m_backEnd;
+    std::unique_ptr<TargetApplication> m_target;
+};
+
+TEST_P(VelmoraWayland, ReadShowsTheTranslationInThePopup)
+{
+    ASSERT_NO_FATAL_FAILURE(triggerOnSelection(QStringLiteral("Sounds good"), QStringLiteral("read")));
+    EXPECT_TRUE(popupShows(QStringLiteral("Звучит хорошо"))) << screen();
+}
+
+TEST_P(VelmoraWayland, ReplaceWritesTheTranslationWithoutTouchingTheClipboard)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("wl-copy"), {QStringLiteral("mine")}), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        triggerOnSelection(QStringLiteral("Давай перенесём встречу на завтра."), QStringLiteral("replace")));
+    EXPECT_TRUE(entryBecomes(QStringLiteral("Let's move the meeting to tomorrow.")))
+        << target().value(QStringLiteral("entry")).toStdString() << "\n" << screen();
+    EXPECT_EQ(run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}), QStringLiteral("mine"));
+}
+
+TEST_P(VelmoraWayland, ProofreadsAndAppliesTheCorrection)
+{
+    ASSERT_NO_FATAL_FAILURE(triggerOnSelection(QStringLiteral("I has a apple."), QStringLiteral("proofread")));
+    ASSERT_TRUE(popupShows(QStringLiteral("I have an apple."))) << screen();
+    ASSERT_TRUE(press(QStringLiteral("Заменить в тексте"))) << screen();
+    EXPECT_TRUE(entryBecomes(QStringLiteral("I have an apple.")))
+        << target().value(QStringLiteral("entry")).toStdString() << "\n" << screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, VelmoraWayland,
+                         testing::Values(TargetApplication::Toolkit::gtk, TargetApplication::Toolkit::qt),
+                         [](const testing::TestParamInfo<TargetApplication::Toolkit> &info) {
+                             return std::string(TargetApplication::name(info.param));
+                         });
+
+} // namespace
