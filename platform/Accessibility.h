@@ -15,4 +15,7 @@ public:
     // The accessibility root of the application with this process id; null
     // when the application is not reachable.
     virtual AccessibilityApplicationPtr application(qint64 processId) = 0;
+    // Whether elements' bounds are places on the desktop. Wayland toolkits
+    // report them relative to their own window, which no client can place.
+    virtual bool knowsScreenPositions() const = 0;
 };

@@ -39,7 +39,7 @@ public:
     // when the application accepted both steps. Callers verify the value.
     virtual bool replaceText(TextRange range, const QString &text) = 0;
     // Screen rectangle of the range, top-left origin, in the coordinates Qt
-    // uses for screens.
+    // uses for screens (where Accessibility::knowsScreenPositions()).
     virtual std::optional<QRectF> boundsForRange(TextRange range) const = 0;
 
     // Menu items: the key binding as the toolkit spells it (GTK

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointF>
 #include <QtGlobal>
+
+#include <optional>
 
 // What the floating popup needs from the window system beyond what Qt offers.
 class WindowSystem {
@@ -13,4 +16,7 @@ public:
     // Keeps the window (a native window id) on every workspace and out of
     // task bars and pagers; works before and after the window is shown.
     virtual void showOnAllWorkspaces(quintptr window) = 0;
+    // Where the pointer is on the desktop; none where the window system
+    // tells a client only about its own windows.
+    virtual std::optional<QPointF> pointerPosition() const = 0;
 };

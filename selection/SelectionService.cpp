@@ -284,7 +284,7 @@ std::optional<TextRange> SelectionService::selectedRange(const AccessibilityElem
 std::optional<QRectF> SelectionService::bounds(const AccessibilityElementPtr &element,
                                                const std::optional<TextRange> &range) const
 {
-    if (!element || !range)
+    if (!element || !range || !m_platform.accessibility.knowsScreenPositions())
         return std::nullopt;
     const std::optional<QRectF> rectangle = element->boundsForRange(*range);
     if (!rectangle || !(rectangle->width() > 0))

@@ -6,7 +6,6 @@
 #include "ui/TranslationPanel.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -121,7 +120,11 @@ bool PopupController::isVisible() const
 void PopupController::show(std::optional<QRectF> anchor, bool centered, bool loading)
 {
     m_panel->setWindowTitle(m_state.mode() == PopupState::Mode::proofreading ? proofreadingTitle : translationTitle);
-    const QPointF reference = PopupGeometry::referencePoint(anchor, QPointF(QCursor::pos()));
+    // Beside the selection, else at the pointer; where the window system
+    // tells neither (Wayland), in the middle of the screen.
+    const std::optional<QPointF> pointer = m_platform.windowSystem.pointerPosition();
+    centered = centered || (!anchor && !pointer);
+    const QPointF reference = PopupGeometry::referencePoint(anchor, pointer.value_or(QPointF()));
     const QRectF area = PopupGeometry::workingArea(screenAreas(), primaryIndex(), reference);
     const bool visible = isVisible();
     const QSizeF size = PopupGeometry::shownSize(QSizeF(targetFrame().size()), loading, visible);

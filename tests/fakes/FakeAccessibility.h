@@ -10,6 +10,7 @@ public:
     // The desktop-wide focus.
     std::shared_ptr<FakeElement> focused;
     std::map<qint64, std::shared_ptr<FakeAccessibilityApplication>> applications;
+    bool screenPositions = true;
 
     AccessibilityElementPtr focusedElement() override { return focused; }
     AccessibilityApplicationPtr application(qint64 processId) override
@@ -17,4 +18,5 @@ public:
         const auto found = applications.find(processId);
         return found == applications.end() ? nullptr : found->second;
     }
+    bool knowsScreenPositions() const override { return screenPositions; }
 };

@@ -8,7 +8,9 @@ class FakeWindowSystem final : public WindowSystem {
 public:
     bool compositing = false;
     std::vector<quintptr> onAllWorkspaces;
+    std::optional<QPointF> pointer;
 
     bool isCompositing() const override { return compositing; }
     void showOnAllWorkspaces(quintptr window) override { onAllWorkspaces.push_back(window); }
+    std::optional<QPointF> pointerPosition() const override { return pointer; }
 };

@@ -34,6 +34,14 @@ TEST_F(AccessibilityRouteTest, ReadsTheSelectionWithoutCopying)
     expectClipboardUntouched();
 }
 
+TEST_F(AccessibilityRouteTest, BoundsRelativeToTheirWindowGiveNoAnchor)
+{
+    fake.accessibility.screenPositions = false;
+    const SelectedText selection = read();
+    EXPECT_EQ(selection.text, QStringLiteral("hello"));
+    EXPECT_FALSE(selection.anchor);
+}
+
 TEST_F(AccessibilityRouteTest, RefusalsOfTheRead)
 {
     struct Case {

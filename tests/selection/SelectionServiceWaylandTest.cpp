@@ -89,7 +89,8 @@ TEST_P(SelectionServiceWaylandTest, ReadsAndReplacesTheSelectionWithoutTheClipbo
         EXPECT_EQ(selection.application.processId, target().processId());
         EXPECT_EQ(selection.range, (TextRange{16, 7}));
         EXPECT_EQ(selection.originalValue, text);
-        EXPECT_TRUE(selection.anchor);
+        // Wayland toolkits place text in their own window only.
+        EXPECT_FALSE(selection.anchor);
         EXPECT_EQ(selection.context, QStringLiteral("Smile \U0001F600 wide now!"));
 
         awaitBlocking(service->replace(selection, QStringLiteral("grüne лыба"), {}));

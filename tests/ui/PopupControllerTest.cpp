@@ -82,6 +82,23 @@ TEST_F(PopupControllerTest, ShowsBesideTheSelectionWithoutTakingTheFocus)
     EXPECT_EQ(controller.panel().geometry().topLeft(), QPoint(310, 136));
 }
 
+TEST_F(PopupControllerTest, WithoutTheSelectionsPlaceItOpensAtThePointerElseInTheMiddle)
+{
+    fake.windowSystem.pointer = QPointF(100, 200);
+    controller.show(std::nullopt, false, true);
+    EXPECT_EQ(controller.panel().geometry().topLeft(), QPoint(110, 206));
+    controller.dismiss(false);
+
+    fake.windowSystem.pointer.reset();
+    controller.show(std::nullopt, false, true);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Centred across; down, the card's own height may have moved the bottom edge.
+    const QRect frame = controller.panel().geometry();
+    EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1) << frame.center().x();
+    EXPECT_LT(frame.top(), screen.center().y());
+    EXPECT_GT(frame.bottom(), screen.center().y());
+}
+
 TEST_F(PopupControllerTest, WindowFollowsTheCardsHeightKeepingItsTopEdge)
 {
     controller.show(QRectF(100, 100, 80, 18), false, true);

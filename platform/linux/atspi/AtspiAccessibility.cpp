@@ -13,7 +13,8 @@ constexpr gint callTimeoutMs = 150;
 
 } // namespace
 
-AtspiAccessibility::AtspiAccessibility(const Workspace &workspace) : m_workspace(workspace)
+AtspiAccessibility::AtspiAccessibility(const Workspace &workspace, Positions positions)
+    : m_workspace(workspace), m_positions(positions)
 {
     atspi_init();
     atspi_set_timeout(callTimeoutMs, callTimeoutMs);

@@ -11,15 +11,19 @@ class Workspace;
 // queried.
 class AtspiAccessibility final : public Accessibility {
 public:
-    explicit AtspiAccessibility(const Workspace &workspace);
+    enum class Positions { screen, windowRelative };
+
+    AtspiAccessibility(const Workspace &workspace, Positions positions);
 
     AccessibilityElementPtr focusedElement() override;
     AccessibilityApplicationPtr application(qint64 processId) override;
+    bool knowsScreenPositions() const override { return m_positions == Positions::screen; }
 
 private:
     // Null while there is no accessibility bus.
     AtspiFocusTracker *focusTracker();
 
     const Workspace &m_workspace;
+    Positions m_positions;
     std::unique_ptr<AtspiFocusTracker> m_focus;
 };

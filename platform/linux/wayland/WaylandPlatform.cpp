@@ -39,7 +39,8 @@ WaylandPlatform::WaylandPlatform()
 {
     m_keyboard = std::make_unique<WaylandKeyboard>();
     m_workspace = std::make_unique<AtspiWorkspace>();
-    m_accessibility = std::make_unique<AtspiAccessibility>(*m_workspace);
+    m_accessibility = std::make_unique<AtspiAccessibility>(*m_workspace,
+                                                           AtspiAccessibility::Positions::windowRelative);
     // Reading and editing through accessibility needs no synthetic input.
     m_trust = std::make_unique<A11yBusTrust>(nullptr);
     m_clipboard = std::make_unique<QtClipboard>();

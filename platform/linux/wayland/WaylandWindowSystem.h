@@ -2,9 +2,11 @@
 
 #include "platform/WindowSystem.h"
 
-// Every Wayland compositor composites; where windows go is its own business.
+// Every Wayland compositor composites; where windows go, and where the
+// pointer is outside Velmora's own windows, is its own business.
 class WaylandWindowSystem final : public WindowSystem {
 public:
     bool isCompositing() const override { return true; }
     void showOnAllWorkspaces(quintptr) override {}
+    std::optional<QPointF> pointerPosition() const override { return std::nullopt; }
 };

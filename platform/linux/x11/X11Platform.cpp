@@ -24,7 +24,7 @@ X11Platform::X11Platform()
     const X11Connection x11 = X11Connection::fromApplication();
     m_keyboard = std::make_unique<XTestKeyboard>(x11);
     m_workspace = std::make_unique<X11Workspace>(x11);
-    m_accessibility = std::make_unique<AtspiAccessibility>(*m_workspace);
+    m_accessibility = std::make_unique<AtspiAccessibility>(*m_workspace, AtspiAccessibility::Positions::screen);
     m_trust = std::make_unique<A11yBusTrust>(m_keyboard.get());
     m_clipboard = std::make_unique<QtClipboard>();
     m_hotkeys = std::make_unique<X11HotkeyService>(x11, *m_keyboard);

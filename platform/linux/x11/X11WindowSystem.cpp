@@ -1,5 +1,7 @@
 #include "platform/linux/x11/X11WindowSystem.h"
 
+#include <QCursor>
+
 #include <cstdlib>
 #include <memory>
 
@@ -51,4 +53,9 @@ void X11WindowSystem::showOnAllWorkspaces(quintptr window)
     request(m_state, addState, m_sticky, m_skipTaskbar);
     request(m_state, addState, m_skipPager, 0);
     xcb_flush(connection);
+}
+
+std::optional<QPointF> X11WindowSystem::pointerPosition() const
+{
+    return QPointF(QCursor::pos());
 }

@@ -11,6 +11,7 @@ public:
 
     bool isCompositing() const override;
     void showOnAllWorkspaces(quintptr window) override;
+    std::optional<QPointF> pointerPosition() const override;
 
 private:
     X11Connection m_x11;
