@@ -42,22 +42,22 @@ void multiplyProducts(ThreadPool &pool, const Kernel &kernel, std::span<const Ma
     const int warmTasks = std::min(nextPlan.tasks(), pool.size());
     pool.parallelFor(plan.tasks() + warmTasks, [&](int index) {
         if (index < plan.tasks()) {
-            const ProductPlan::Task task = plan.task(index);
-            const MatrixProduct &product = products[task.product];
-            kernel.multiply(*product.matrix, task.tileBegin, task.tileEnd, x, product.out, product.outStride);
+            plan.forEachPiece(index, [&](int p, int tileBegin, int tileEnd) {
+                kernel.multiply(*products[p].matrix, tileBegin, tileEnd, x, products[p].out, products[p].outStride);
+            });
             productTasksDone.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        const ProductPlan::Task task = nextPlan.task(index - plan.tasks());
-        const MatrixView &matrix = *next[task.product];
-        const uint8_t *begin = matrix.group(task.tileBegin, 0);
-        const size_t size = std::min(warmBytes, size_t(task.tileEnd - task.tileBegin) * matrix.tileBytes());
-        for (size_t slice = 0; slice < size; slice += warmSliceBytes) {
-            if (productTasksDone.load(std::memory_order_relaxed) == plan.tasks())
-                return;
-            for (size_t at = slice; at < std::min(size, slice + warmSliceBytes); at += 64)
-                __builtin_prefetch(begin + at);
-        }
+        nextPlan.forEachPiece(index - plan.tasks(), [&](int p, int tileBegin, int tileEnd) {
+            const uint8_t *begin = next[p]->group(tileBegin, 0);
+            const size_t size = std::min(warmBytes, size_t(tileEnd - tileBegin) * next[p]->tileBytes());
+            for (size_t slice = 0; slice < size; slice += warmSliceBytes) {
+                if (productTasksDone.load(std::memory_order_relaxed) == plan.tasks())
+                    return;
+                for (size_t at = slice; at < std::min(size, slice + warmSliceBytes); at += 64)
+                    __builtin_prefetch(begin + at);
+            }
+        });
     });
 }
 

@@ -1,27 +1,31 @@
 #include "llm/TaskPlan.h"
 
+#include <cmath>
+
 namespace llm {
 
 ProductPlan::ProductPlan(std::span<const int> productTiles, int threads)
 {
-    int totalTiles = 0;
-    for (int tiles : productTiles)
-        totalTiles += tiles;
-    tilesPerTask_ = tilesPerTask(totalTiles, threads);
     for (int tiles : productTiles) {
-        tiles_[products_] = tiles;
-        firstTask_[products_ + 1] = firstTask_[products_] + (tiles + tilesPerTask_ - 1) / tilesPerTask_;
+        first_[products_ + 1] = first_[products_] + tiles;
         ++products_;
     }
+    total_ = first_[products_];
+    // Each task takes 1/(2 * threads) of what is left: the first round of
+    // tasks covers about two fifths of the work, the rest comes in ever
+    // smaller tasks down to minimumTiles.
+    const double share = 1.0 / (2 * std::max(1, threads));
+    keep_ = 1 - share;
+    if (total_ * share > minimumTiles)
+        geometricTasks_ = int(std::log(minimumTiles / (total_ * share)) / std::log(keep_)) + 1;
+    tasks_ = geometricTasks_ + (total_ - begin(geometricTasks_) + minimumTiles - 1) / minimumTiles;
 }
 
-ProductPlan::Task ProductPlan::task(int index) const
+int ProductPlan::begin(int index) const
 {
-    int product = 0;
-    while (index >= firstTask_[product + 1])
-        ++product;
-    const int begin = (index - firstTask_[product]) * tilesPerTask_;
-    return {product, begin, std::min(tiles_[product], begin + tilesPerTask_)};
+    if (index <= geometricTasks_)
+        return total_ - int(std::lround(total_ * std::pow(keep_, index)));
+    return std::min(total_, begin(geometricTasks_) + (index - geometricTasks_) * minimumTiles);
 }
 
 SpanPlan::SpanPlan(int tokens, int width, int groupSize)

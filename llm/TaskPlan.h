@@ -10,30 +10,42 @@ namespace llm {
 // How a forward step's work is cut into thread-pool tasks. The model's
 // arithmetic asks a plan which task is which and never splits work itself.
 
-// Tiles per task when products of `tiles` tiles in all are split over
-// `threads` threads: about eight tasks a thread, so that the others take over
-// the work of a thread that falls behind.
-inline int tilesPerTask(int tiles, int threads) { return std::max(1, tiles / (threads * 8)); }
-
 // Matrix products that read the same activations, run as one round of tasks
-// over all threads: each task is a range of tiles of one product.
+// over all threads: a task is a range of tiles, counted over the products one
+// after another. Tasks shrink as the round goes on: each takes a share of
+// what is left, the last ones a single tile, so that threads claiming them in
+// order run out of work at nearly the same time (equal tasks left all but
+// one thread waiting for up to a whole task at the end of every product).
 class ProductPlan {
 public:
     static constexpr int maxProducts = 4;
-    struct Task {
-        int product, tileBegin, tileEnd;
-    };
 
     // At most maxProducts products.
     ProductPlan(std::span<const int> productTiles, int threads);
-    int tasks() const { return firstTask_[products_]; }
-    Task task(int index) const;
+    int tasks() const { return tasks_; }
+    // Calls piece(product, tileBegin, tileEnd) for each product task `index`
+    // covers part of.
+    template <typename Piece>
+    void forEachPiece(int index, Piece &&piece) const
+    {
+        const int taskBegin = begin(index), taskEnd = index + 1 < tasks_ ? begin(index + 1) : total_;
+        for (int p = 0; p < products_; ++p) {
+            const int from = std::max(taskBegin, first_[p]), to = std::min(taskEnd, first_[p + 1]);
+            if (from < to)
+                piece(p, from - first_[p], to - first_[p]);
+        }
+    }
 
 private:
+    static constexpr int minimumTiles = 1;
+    int begin(int index) const;
+
     int products_ = 0;
-    int tiles_[maxProducts] = {};
-    int tilesPerTask_ = 1;
-    int firstTask_[maxProducts + 1] = {};
+    int first_[maxProducts + 1] = {}; // of each product, over all
+    int total_ = 0;
+    double keep_ = 0;                 // of the tiles left, what the next task leaves
+    int geometricTasks_ = 0;          // tasks taking a share, before those of minimumTiles
+    int tasks_ = 0;
 };
 
 // Element-wise work on `width` columns of each token, in spans of whole
