@@ -1,6 +1,7 @@
 #include "platform/linux/atspi/A11yBusTrust.h"
 
 #include "platform/Keyboard.h"
+#include "platform/linux/atspi/AccessibilityTimeout.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -19,7 +20,7 @@ constexpr int callTimeoutMs = 500;
 
 QDBusMessage callBus(const QDBusMessage &message)
 {
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, callTimeoutMs);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, accessibilityTimeoutMs(callTimeoutMs));
 }
 
 bool busAnswers()

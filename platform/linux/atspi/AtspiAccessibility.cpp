@@ -1,6 +1,7 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 
 #include "platform/linux/atspi/AccessibilityBus.h"
+#include "platform/linux/atspi/AccessibilityTimeout.h"
 #include "platform/linux/atspi/AtspiApplicationRoot.h"
 #include "platform/linux/atspi/AtspiElement.h"
 
@@ -17,7 +18,8 @@ AtspiAccessibility::AtspiAccessibility(const Workspace &workspace, Positions pos
     : m_workspace(workspace), m_positions(positions)
 {
     atspi_init();
-    atspi_set_timeout(callTimeoutMs, callTimeoutMs);
+    const gint timeoutMs = accessibilityTimeoutMs(callTimeoutMs);
+    atspi_set_timeout(timeoutMs, timeoutMs);
     focusTracker();
 }
 
