@@ -1,8 +1,8 @@
 #include "ui/IconButton.h"
 
 #include "ui/Appearance.h"
+#include "ui/FocusRing.h"
 #include "ui/Symbol.h"
-#include "ui/VelmoraAccent.h"
 
 #include <QPainter>
 
@@ -42,13 +42,8 @@ void IconButton::paintEvent(QPaintEvent *)
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 5, 5);
     }
-    if (hasFocus()) {
-        QColor ring = velmoraAccent(palette());
-        ring.setAlphaF(0.55f);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-    }
+    if (hasFocus())
+        drawFocusRing(painter, palette(), QRectF(rect()).adjusted(1, 1, -1, -1), 5);
     QColor ink = Appearance::label(palette(), underMouse() ? Appearance::Emphasis::primary : Appearance::Emphasis::secondary);
     const int symbolSide = Symbol::sizeFor(symbolPoints);
     const QRect box((width() - symbolSide) / 2, (height() - symbolSide) / 2, symbolSide, symbolSide);

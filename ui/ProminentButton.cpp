@@ -2,6 +2,7 @@
 
 #include "ui/Appearance.h"
 #include "ui/BusyIndicator.h"
+#include "ui/FocusRing.h"
 #include "ui/Symbol.h"
 #include "ui/VelmoraAccent.h"
 
@@ -106,12 +107,8 @@ void ProminentButton::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(shape, radius, radius);
     painter.fillPath(path, body);
-    if (hasFocus()) {
-        QColor ring = velmoraAccent(palette());
-        ring.setAlphaF(0.55f);
-        painter.setPen(QPen(ring, 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
-    }
+    if (hasFocus())
+        drawFocusRing(painter, palette(), QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1);
 
     QColor label = labelColor();
     if (!isEnabled())
