@@ -1,5 +1,7 @@
 #include "DesktopBenchmark.h"
 
+#include "Median.h"
+
 #include <QApplication>
 
 #include <algorithm>
@@ -15,14 +17,13 @@ void ensureApplication()
         new QApplication(argc, argv);
 }
 
-void reportMilliseconds(benchmark::State &state, std::vector<double> seconds)
+void reportMilliseconds(benchmark::State &state, const std::vector<double> &seconds)
 {
     if (seconds.empty())
         return;
-    std::sort(seconds.begin(), seconds.end());
-    state.counters["median_ms"] = seconds[seconds.size() / 2] * 1e3;
-    state.counters["min_ms"] = seconds.front() * 1e3;
-    state.counters["max_ms"] = seconds.back() * 1e3;
+    state.counters["median_ms"] = median(seconds) * 1e3;
+    state.counters["min_ms"] = *std::min_element(seconds.begin(), seconds.end()) * 1e3;
+    state.counters["max_ms"] = *std::max_element(seconds.begin(), seconds.end()) * 1e3;
 }
 
 } // namespace DesktopBenchmark

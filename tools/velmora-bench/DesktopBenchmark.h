@@ -10,6 +10,6 @@ namespace DesktopBenchmark {
 // The widget application the desktop benchmarks need, made once.
 void ensureApplication();
 // Median, minimum and maximum of the timed samples, in milliseconds.
-void reportMilliseconds(benchmark::State &state, std::vector<double> seconds);
+void reportMilliseconds(benchmark::State &state, const std::vector<double> &seconds);
 
 } // namespace DesktopBenchmark

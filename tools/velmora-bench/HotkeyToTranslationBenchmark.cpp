@@ -6,6 +6,7 @@
 //   VELMORA_BENCH_MODEL=DIR tools/test-desktop/with-test-desktop
 //       build/…/velmora-bench --benchmark_filter=HotkeyToTranslation
 #include "DesktopBenchmark.h"
+#include "Median.h"
 #include "app/AppDelegate.h"
 #include "app/DesktopUserInterface.h"
 #include "engine/LlmLanguageModel.h"
@@ -23,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -54,12 +54,6 @@ double residentMiB()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
     }
     return 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void hotkeyToTranslation(benchmark::State &state)

@@ -1,6 +1,7 @@
 #include "ModelGenerationBenchmark.h"
 
 #include "BandwidthProbe.h"
+#include "Median.h"
 
 #include "llm/Error.h"
 #include "llm/Log.h"
@@ -31,13 +32,6 @@ size_t statusBytes(const std::string &field)
         if (line.rfind(field + ":", 0) == 0)
             return size_t(std::stoull(line.substr(field.size() + 1))) * 1024;
     return 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double highest(const std::vector<double> &values) { return *std::max_element(values.begin(), values.end()); }

@@ -1,5 +1,7 @@
 #include "RequestLatencyBenchmark.h"
 
+#include "Median.h"
+
 #include "engine/LlmLanguageModel.h"
 #include "engine/LocalRuntime.h"
 #include "engine/QualityTable.h"
@@ -83,13 +85,6 @@ struct Sample {
     double firstTokenSeconds, totalSeconds, tokensPerSecond;
     int promptTokens, generatedTokens;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 nlohmann::json summary(const std::vector<Sample> &samples)
 {
