@@ -1,6 +1,7 @@
 #include "DesktopBenchmark.h"
 
 #include "Median.h"
+#include "tools/test-desktop/TestDesktop.h"
 
 #include <QApplication>
 
@@ -8,13 +9,18 @@
 
 namespace DesktopBenchmark {
 
-void ensureApplication()
+bool startOnTestDesktop(benchmark::State &state)
 {
+    if (const auto reason = missingTestDesktop()) {
+        state.SkipWithError(reason->toStdString().c_str());
+        return false;
+    }
     static int argc = 1;
     static char name[] = "velmora-bench";
     static char *argv[] = {name, nullptr};
     if (!qApp)
         new QApplication(argc, argv);
+    return true;
 }
 
 void reportMilliseconds(benchmark::State &state, const std::vector<double> &seconds)

@@ -10,7 +10,6 @@
 #include "shortcuts/Hotkeys.h"
 #include "state/PopupState.h"
 #include "tools/test-desktop/OtherXClient.h"
-#include "tools/test-desktop/TestDesktop.h"
 #include "tools/test-desktop/WaitUntil.h"
 #include "ui/PopupController.h"
 #include "ui/PopupView.h"
@@ -48,11 +47,8 @@ private:
 
 void hotkeyToPopup(benchmark::State &state)
 {
-    if (const auto reason = missingTestDesktop()) {
-        state.SkipWithError(reason->toStdString().c_str());
+    if (!DesktopBenchmark::startOnTestDesktop(state))
         return;
-    }
-    DesktopBenchmark::ensureApplication();
     X11Platform backEnd;
     Hotkeys hotkeys(backEnd.platform().hotkeys);
     if (!hotkeys.registerStyle(ShortcutStyle::option)) {

@@ -9,7 +9,6 @@
 #include "state/VelmoraError.h"
 #include "tools/test-desktop/OtherXClient.h"
 #include "tools/test-desktop/TargetApplication.h"
-#include "tools/test-desktop/TestDesktop.h"
 #include "tools/test-desktop/WaitUntil.h"
 
 #include <QElapsedTimer>
@@ -38,11 +37,8 @@ QCoro::Task<> timedRead(SelectionService &service, QElapsedTimer &sincePress, st
 
 void hotkeyToRead(benchmark::State &state, Toolkit toolkit)
 {
-    if (const auto reason = missingTestDesktop()) {
-        state.SkipWithError(reason->toStdString().c_str());
+    if (!DesktopBenchmark::startOnTestDesktop(state))
         return;
-    }
-    DesktopBenchmark::ensureApplication();
     X11Platform backEnd;
     SelectionService service(backEnd.platform());
     Hotkeys hotkeys(backEnd.platform().hotkeys);

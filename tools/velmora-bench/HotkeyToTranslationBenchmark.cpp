@@ -14,7 +14,6 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "tools/test-desktop/OtherXClient.h"
 #include "tools/test-desktop/TargetApplication.h"
-#include "tools/test-desktop/TestDesktop.h"
 #include "tools/test-desktop/WaitUntil.h"
 
 #include <QElapsedTimer>
@@ -58,16 +57,13 @@ double residentMiB()
 
 void hotkeyToTranslation(benchmark::State &state)
 {
-    if (const auto reason = missingTestDesktop()) {
-        state.SkipWithError(reason->toStdString().c_str());
-        return;
-    }
     const QString model = qEnvironmentVariable("VELMORA_BENCH_MODEL");
     if (model.isEmpty()) {
         state.SkipWithError("VELMORA_BENCH_MODEL names no model folder");
         return;
     }
-    DesktopBenchmark::ensureApplication();
+    if (!DesktopBenchmark::startOnTestDesktop(state))
+        return;
     QTemporaryDir settingsFolder;
     QSettings settings(settingsFolder.filePath(QStringLiteral("Velmora.conf")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("hasLaunched"), true);
