@@ -2,6 +2,7 @@
 
 #include "platform/linux/x11/X11Keymap.h"
 #include "platform/linux/x11/XTestKeyboard.h"
+#include "platform/linux/x11/XcbEvent.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -102,13 +103,8 @@ void X11HotkeyService::setPressHandler(std::function<void(int id)> handler)
 
 bool X11HotkeyService::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
-        return false;
-    auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
-    if (press->event != m_x11.root())
+    auto *press = xcbEventOf<xcb_key_press_event_t>(eventType, message, XCB_KEY_PRESS);
+    if (!press || press->event != m_x11.root())
         return false;
     for (const auto &[id, grab] : m_grabs) {
         if (grab.keycode != press->detail || grab.modifiers != (press->state & exactModifiers))

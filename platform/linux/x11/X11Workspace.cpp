@@ -1,6 +1,7 @@
 #include "platform/linux/x11/X11Workspace.h"
 
 #include "platform/linux/ProcessTable.h"
+#include "platform/linux/x11/XcbEvent.h"
 
 #include <QCoreApplication>
 
@@ -109,13 +110,8 @@ bool X11Workspace::activate(const RunningApplication &application)
 
 bool X11Workspace::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
-    auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
-    if (property->window != m_x11.root() || property->atom != m_activeWindowAtom)
+    auto *property = xcbEventOf<xcb_property_notify_event_t>(eventType, message, XCB_PROPERTY_NOTIFY);
+    if (!property || property->window != m_x11.root() || property->atom != m_activeWindowAtom)
         return false;
     const xcb_window_t window = activeWindow();
     if (auto application = applicationOfWindow(window)) {

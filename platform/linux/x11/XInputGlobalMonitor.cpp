@@ -1,6 +1,7 @@
 #include "platform/linux/x11/XInputGlobalMonitor.h"
 
 #include "platform/linux/x11/X11Keymap.h"
+#include "platform/linux/x11/XcbEvent.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -135,22 +136,15 @@ std::optional<GlobalInputMonitor::Event> XInputGlobalMonitor::eventOf(const xcb_
 
 bool XInputGlobalMonitor::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    auto *event = static_cast<xcb_generic_event_t *>(message);
-    const quint8 type = event->response_type & 0x7f;
-    if (type == XCB_PROPERTY_NOTIFY) {
-        auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
+    if (auto *property = xcbEventOf<xcb_property_notify_event_t>(eventType, message, XCB_PROPERTY_NOTIFY)) {
         if (property->window != m_clockWindow)
             return false;
         m_serverClock.calibrate(property->time, VelmoraClock::Instant::now());
         m_calibrating = false;
         return true;
     }
-    if (type != XCB_GE_GENERIC || !m_inputOpcode)
-        return false;
-    auto *generic = reinterpret_cast<xcb_ge_generic_event_t *>(event);
-    if (generic->extension != *m_inputOpcode ||
+    auto *generic = xcbEventOf<xcb_ge_generic_event_t>(eventType, message, XCB_GE_GENERIC);
+    if (!generic || !m_inputOpcode || generic->extension != *m_inputOpcode ||
         (generic->event_type != XCB_INPUT_RAW_KEY_PRESS && generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS))
         return false;
     const std::optional<Event> observed = eventOf(*generic);
