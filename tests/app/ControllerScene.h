@@ -117,6 +117,9 @@ public:
         ASSERT_TRUE(runUntil([this] {
             return controller->engine().status().phase().kind == LocalModelStatus::Phase::Kind::ready;
         }));
+        // The dictionary is read on a worker and refuses changes until then;
+        // a loaded machine can still be reading it once the model is ready.
+        ASSERT_TRUE(runUntil([this] { return !controller->vocabulary().isLoading(); }));
         model->clearCalls();
         fake.journal.entries.clear();
     }
