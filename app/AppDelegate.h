@@ -92,7 +92,6 @@ public:
     void translateSampleText(const QString &text);
     void copyTranslation();
     void showDemo(bool expanded);
-    void refreshSavedStatus();
 
     // Proofreading.
     void proofreadSelection();
@@ -151,6 +150,8 @@ private:
     QCoro::Task<> runTranslation(Stop stop, QUuid request, std::optional<RunningApplication> source, bool replace,
                                  AppLanguage target, VelmoraClock::Instant started);
     void failTranslation(const std::exception_ptr &error, const QString &stage);
+    // Marks the translation shown as saved when the dictionary holds it.
+    QCoro::Task<> refreshSavedStatus(Stop stop);
     QCoro::Task<> runSampleTranslation(Stop stop, QUuid request, QString text, AppLanguage target,
                                        std::optional<QString> context);
     QCoro::Task<> resetCopiedLater(QPointer<AppDelegate> self, QUuid request);

@@ -59,7 +59,9 @@ QCoro::Task<> AppDelegate::runTranslation(Stop stop, QUuid request, std::optiona
             co_return;
         m_state.setTranslation(result.translation);
         m_state.setSourceLanguage(result.sourceLanguage);
-        refreshSavedStatus();
+        co_await refreshSavedStatus(stop);
+        if (!isCurrent(stop, request))
+            co_return;
         if (!replace) {
             m_state.setPhase(PopupState::Phase::makeReady());
             co_return;
@@ -154,8 +156,10 @@ QCoro::Task<> AppDelegate::runSampleTranslation(Stop stop, QUuid request, QStrin
             co_return;
         m_state.setTranslation(result.translation);
         m_state.setSourceLanguage(result.sourceLanguage);
+        co_await refreshSavedStatus(stop);
+        if (!isCurrent(stop, request))
+            co_return;
         m_state.setPhase(PopupState::Phase::makeReady());
-        refreshSavedStatus();
     } catch (const CancellationError &) {
     } catch (...) {
         if (!stop.stop_requested() && request == m_currentRequest)
@@ -201,8 +205,11 @@ void AppDelegate::showDemo(bool expanded)
     m_ui.showPopup(std::nullopt, true, false);
 }
 
-void AppDelegate::refreshSavedStatus()
+QCoro::Task<> AppDelegate::refreshSavedStatus(Stop stop)
 {
+    // The dictionary is read on a worker at launch; the mark waits for it.
+    if (m_vocabularyLoad)
+        co_await m_vocabularyLoad->finished(stop);
     const std::optional<VocabularyEntry> saved = vocabulary().entry(currentVocabularyEntry());
     m_state.setSavedEntryID(saved ? std::optional<QUuid>(saved->id) : std::nullopt);
 }
