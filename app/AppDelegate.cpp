@@ -35,8 +35,13 @@ AppDelegate::~AppDelegate()
 
 VocabularyStore &AppDelegate::vocabulary()
 {
-    if (!m_vocabulary)
-        m_vocabulary = std::make_unique<VocabularyStore>(VocabularyStore::defaultURL());
+    // Read on a worker, so a large dictionary never holds up the main thread.
+    // The read starts with the store: an unread store would write over the file.
+    if (!m_vocabulary) {
+        m_vocabulary = std::make_unique<VocabularyStore>(VocabularyStore::defaultURL(), VocabularyStore::loadLater);
+        m_vocabularyLoad = TaskHandle::start(
+            [store = m_vocabulary.get()](std::stop_token) { return store->reloadInBackground(); });
+    }
     return *m_vocabulary;
 }
 
@@ -78,10 +83,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
                           .arg(QStringLiteral(VELMORA_VERSION), VelmoraLog::boolean(m_platform.trust.isTrusted())));
 
     prepareEngine();
-    // A large dictionary is read on a worker, so it never holds up the launch.
-    m_vocabulary = std::make_unique<VocabularyStore>(VocabularyStore::defaultURL(), VocabularyStore::loadLater);
-    m_vocabularyLoad = TaskHandle::start(
-        [store = m_vocabulary.get()](std::stop_token) { return store->reloadInBackground(); });
+    vocabulary(); // starts reading the dictionary
 
     m_permissionTimer = std::make_unique<QTimer>();
     m_permissionTimer->setInterval(int(permissionPollInterval * 1000));

@@ -207,10 +207,10 @@ void AppDelegate::showDemo(bool expanded)
 
 QCoro::Task<> AppDelegate::refreshSavedStatus(Stop stop)
 {
-    // The dictionary is read on a worker at launch; the mark waits for it.
-    if (m_vocabularyLoad)
-        co_await m_vocabularyLoad->finished(stop);
-    const std::optional<VocabularyEntry> saved = vocabulary().entry(currentVocabularyEntry());
+    // The mark waits for the dictionary's read.
+    const VocabularyStore &store = vocabulary();
+    co_await m_vocabularyLoad->finished(stop);
+    const std::optional<VocabularyEntry> saved = store.entry(currentVocabularyEntry());
     m_state.setSavedEntryID(saved ? std::optional<QUuid>(saved->id) : std::nullopt);
 }
 
