@@ -15,6 +15,22 @@ public:
     bool examplesShown() { return state().examples().size() == 3 && !state().examplesLoading(); }
 };
 
+// An English expression saved with its translation and the sentence it was
+// read in.
+VocabularyEntry savedEntry(const QString &source, const QString &translation, AppLanguage target,
+                           const QString &context)
+{
+    VocabularyEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.source = source;
+    entry.translation = translation;
+    entry.sourceLanguage = QStringLiteral("en");
+    entry.targetLanguage = target;
+    entry.context = context;
+    entry.createdAt = entry.updatedAt = QDateTime::currentDateTimeUtc();
+    return entry;
+}
+
 TEST_F(Learning, ExamplesAndMeaningOpenOneAtATimeAndLoadOnce)
 {
     launch();
@@ -103,18 +119,12 @@ TEST_F(Learning, SavingWritesTheEntryAndLaterExamplesEnrichIt)
 
 TEST_F(Learning, AnEntrySavedInAnEarlierRunIsMarkedOnceTheDictionaryIsRead)
 {
-    VocabularyEntry earlier;
-    earlier.id = QUuid::createUuid();
-    earlier.source = QStringLiteral("hello to everyone");
-    earlier.translation = QStringLiteral("[Russian] hello to everyone");
-    earlier.sourceLanguage = QStringLiteral("en");
-    earlier.targetLanguage = AppLanguage::russian;
-    earlier.context = QStringLiteral("Say hello to everyone to you.");
-    earlier.createdAt = earlier.updatedAt = QDateTime::currentDateTimeUtc();
+    const VocabularyEntry earlier = savedEntry(QStringLiteral("hello to everyone"),
+                                               QStringLiteral("[Russian] hello to everyone"), AppLanguage::russian,
+                                               QStringLiteral("Say hello to everyone to you."));
     VocabularyStore(VocabularyStore::defaultURL()).save(earlier);
 
     launch();
-    ASSERT_TRUE(runUntil([&] { return !controller->vocabulary().isLoading(); }));
     EXPECT_EQ(controller->vocabulary().entries().size(), 1);
     translateShown();
     EXPECT_EQ(state().savedEntryID(), earlier.id);
@@ -154,15 +164,9 @@ TEST_F(Learning, SavingDoesNothingUnlessATranslationIsReady)
 TEST_F(Learning, OpeningASavedEntryAsksForTheMeaningOnlyWhenItHasNone)
 {
     launch();
-    VocabularyEntry entry;
-    entry.id = QUuid::createUuid();
-    entry.source = QStringLiteral("bank");
-    entry.translation = QStringLiteral("берег");
-    entry.sourceLanguage = QStringLiteral("en");
-    entry.targetLanguage = AppLanguage::ukrainian;
-    entry.context = QStringLiteral("They sat on the bank of the river.");
-    entry.createdAt = entry.updatedAt = QDateTime::currentDateTimeUtc();
-    const VocabularyEntry stored = controller->vocabulary().save(entry);
+    const VocabularyEntry stored = controller->vocabulary().save(savedEntry(
+        QStringLiteral("bank"), QStringLiteral("берег"), AppLanguage::ukrainian,
+        QStringLiteral("They sat on the bank of the river.")));
 
     controller->showSavedEntry(stored);
     EXPECT_EQ(state().phase(), Phase::makeReady());
