@@ -6,6 +6,7 @@
 #include "tools/test-desktop/AccessibleTree.h"
 #include "tools/test-desktop/OtherXClient.h"
 #include "tools/test-desktop/TargetApplication.h"
+#include "tools/test-desktop/ToolOutput.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -167,14 +168,6 @@ TEST_P(VelmoraInTargets, QuitsWithinThreeSecondsWhileWorkingAndTheClipboardOutli
     clipboardManager.waitForFinished(5000);
 }
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 TEST_F(VelmoraDesktop, RunsAndQuitsOnADesktopWithoutAnAccessibilityBus)
 {
     // As where at-spi2-core is missing or its address is stale.
@@ -201,7 +194,8 @@ QList<XWindow> velmoraWindows()
     static const QRegularExpression windowLine(QStringLiteral(
         "(0x[0-9a-f]+) .*\\(\"velmora\" \"Velmora\"\\)\\s+(\\d+)x(\\d+)\\+\\S+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
     QList<XWindow> windows;
-    for (const QString &line : run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}).split(u'\n')) {
+    const QString tree = toolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    for (const QString &line : tree.split(u'\n')) {
         const QRegularExpressionMatch match = windowLine.match(line);
         if (match.hasMatch())
             windows.append({match.captured(1), QRect(match.captured(4).toInt(), match.captured(5).toInt(),
@@ -234,7 +228,7 @@ bool menuIsOpen()
     for (const XWindow &window : velmoraWindows()) {
         if (window.geometry.width() <= 64)
             continue;
-        const QString state = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id});
+        const QString state = toolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id});
         if (state.contains(QStringLiteral("IsViewable")) && state.contains(QStringLiteral("Override Redirect State: yes")))
             return true;
     }

@@ -6,6 +6,7 @@
 #include "platform/linux/wayland/WaylandPlatform.h"
 #include "tests/app/VelmoraProgram.h"
 #include "tools/test-desktop/TargetApplication.h"
+#include "tools/test-desktop/ToolOutput.h"
 #include "tools/test-desktop/TestDesktop.h"
 #include "tools/test-desktop/WaitUntil.h"
 
@@ -14,14 +15,6 @@
 #include <memory>
 
 namespace {
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 class VelmoraWayland : public testing::TestWithParam<TargetApplication::Toolkit>, protected VelmoraProgram {
 protected:
@@ -80,7 +73,7 @@ TEST_P(VelmoraWayland, ReplaceWritesTheTranslationWithoutTouchingTheClipboard)
         triggerOnSelection(QStringLiteral("Давай перенесём встречу на завтра."), QStringLiteral("replace")));
     EXPECT_TRUE(entryBecomes(QStringLiteral("Let's move the meeting to tomorrow.")))
         << target().value(QStringLiteral("entry")).toStdString() << "\n" << screen();
-    EXPECT_EQ(run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}), QStringLiteral("mine"));
+    EXPECT_EQ(toolOutput(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}), QStringLiteral("mine"));
 }
 
 TEST_P(VelmoraWayland, ProofreadsAndAppliesTheCorrection)

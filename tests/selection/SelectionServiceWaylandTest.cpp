@@ -4,6 +4,7 @@
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
 #include "tools/test-desktop/TargetApplication.h"
+#include "tools/test-desktop/ToolOutput.h"
 #include "tools/test-desktop/TestDesktop.h"
 #include "tools/test-desktop/WaitUntil.h"
 
@@ -23,10 +24,7 @@ const QString usersText = QStringLiteral("Owner's own words");
 // data-control protocol as a clipboard manager would.
 QString sessionClipboard()
 {
-    QProcess paste;
-    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
-    paste.waitForFinished(5000);
-    return QString::fromUtf8(paste.readAllStandardOutput());
+    return toolOutput(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
 }
 
 // SelectionService on the Wayland back end, reading from and editing native
