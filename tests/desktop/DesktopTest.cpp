@@ -1,6 +1,6 @@
 #include "tests/desktop/DesktopTest.h"
 
-#include "platform/linux/x11/X11Platform.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "tools/test-desktop/TestDesktop.h"
 
 #include <QDeadlineTimer>
@@ -12,7 +12,7 @@ void DesktopTest::SetUp()
 {
     if (const auto reason = missingTestDesktop())
         GTEST_SKIP() << reason->toStdString();
-    m_backEnd = std::make_unique<X11Platform>();
+    m_backEnd = std::make_unique<LinuxPlatform>();
 }
 
 Platform DesktopTest::platform()

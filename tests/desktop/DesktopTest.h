@@ -11,11 +11,12 @@
 #include <memory>
 #include <optional>
 
-class X11Platform;
+class LinuxPlatform;
 
-// Base of the test cases that need the virtual desktop of with-test-desktop,
-// with the real X11 back end on it. They are skipped, with the reason, where
-// the desktop could not start.
+// Base of the test cases that need a virtual test desktop, with the real back
+// end of its session: X11 under with-test-desktop, Wayland under
+// with-test-wayland. They are skipped, with the reason, where the desktop
+// could not start.
 class DesktopTest : public testing::Test {
 public:
     DesktopTest();
@@ -30,5 +31,5 @@ protected:
     bool waitUntilFrontmost(qint64 processId);
 
 private:
-    std::unique_ptr<X11Platform> m_backEnd;
+    std::unique_ptr<LinuxPlatform> m_backEnd;
 };

@@ -1,3 +1,4 @@
+#include "tests/QtPrinters.h"
 #include "selection/SelectionService.h"
 
 #include "platform/Log.h"
@@ -7,6 +8,9 @@
 #include "tests/desktop/DesktopTest.h"
 #include "tools/test-desktop/OtherXClient.h"
 #include "tools/test-desktop/TargetApplication.h"
+#include "tools/test-desktop/ToolOutput.h"
+
+#include <QProcess>
 
 #include <algorithm>
 #include <memory>
@@ -16,12 +20,15 @@ namespace {
 
 using Toolkit = TargetApplication::Toolkit;
 
-// The user's own clipboard before a read: rich text and a private format.
+// The user's own clipboard before a read. On X11 another application owns it
+// with rich text and a private format; on Wayland the compositor's
+// data-control protocol sets and reads it, as a clipboard manager would.
 const ClipboardItem usersClipboard{
     {"text/html", QByteArray("<p>Owner's <i>rich</i> text</p>")},
     {"application/x-velmora-test", QByteArray("\x00\x7F\xFEprivate", 10)},
     {"text/plain;charset=utf-8", QByteArray("Owner's rich text")},
 };
+const QString usersText = QStringLiteral("Owner's own words");
 
 // A started read, as the translation workflow starts it from the hot key.
 QCoro::Task<> readInto(SelectionService &service, std::optional<QString> &text)
@@ -33,8 +40,14 @@ QCoro::Task<> readInto(SelectionService &service, std::optional<QString> &text)
     }
 }
 
-// SelectionService on the real X11 back end, reading from and pasting into
-// real GTK 3 and Qt 6 windows.
+bool contains(const std::vector<QString> &messages, const QString &message)
+{
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
+// SelectionService on the back end of the test desktop's session, reading
+// from and writing into real GTK 3 and Qt 6 windows: on X11 through copy and
+// paste, on Wayland through accessibility alone.
 class SelectionServiceDesktopTest : public DesktopTest, public testing::WithParamInterface<Toolkit> {
 protected:
     void SetUp() override
@@ -43,14 +56,20 @@ protected:
         if (IsSkipped())
             return;
         service = std::make_unique<SelectionService>(platform());
-        // Another application owns the user's clipboard, as it usually does.
-        m_clipboardOwner = std::make_unique<TargetApplication>(Toolkit::qt);
-        m_clipboardOwner->setClipboard(usersClipboard);
+        if (throughAccessibility()) {
+            QProcess::execute(QStringLiteral("wl-copy"), {usersText});
+        } else {
+            m_clipboardOwner = std::make_unique<TargetApplication>(Toolkit::qt);
+            m_clipboardOwner->setClipboard(usersClipboard);
+        }
         m_target = std::make_unique<TargetApplication>(GetParam());
         ASSERT_TRUE(waitUntilFrontmost(m_target->processId())) << "the target never became the active window";
     }
 
     TargetApplication &target() { return *m_target; }
+
+    // Where no synthetic keys reach other applications (Wayland).
+    bool throughAccessibility() { return !platform().keyboard.canPostCommands(); }
 
     // Shows the text with the selection and waits until the desktop's focus
     // is in the field, as it is by the time a user presses the shortcut.
@@ -77,9 +96,13 @@ protected:
         return VelmoraError::Kind::engine;
     }
 
-    // The clipboard as the target sees it holds exactly the user's formats.
+    // The clipboard holds exactly what the user had put there.
     void expectUsersClipboard()
     {
+        if (throughAccessibility()) {
+            EXPECT_EQ(toolOutput(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}), usersText);
+            return;
+        }
         const ClipboardItem seen = target().clipboard();
         for (const auto &[format, bytes] : usersClipboard) {
             ASSERT_TRUE(seen.count(format)) << format.toStdString();
@@ -99,23 +122,33 @@ TEST_P(SelectionServiceDesktopTest, ReadsTheSelectionWithRangeAnchorAndContext)
 {
     struct Case {
         const char *name;
+        const char *widget;
         QString text;
         QString selected;
         QString context;
     };
+    const QString smile = QStringLiteral("Start \U0001F600 here. Smile \U0001F600 wide now! End \U0001F44D.");
     const Case cases[] = {
-        {"Latin", "It rains. The quick brown fox jumps over the dog. Fine.", "brown fox",
+        {"Latin", "text", "It rains. The quick brown fox jumps over the dog. Fine.", "brown fox",
          "The quick brown fox jumps over the dog."},
-        {"Cyrillic", "Идёт дождь. Быстрая бурая лиса прыгает через пса. Хорошо.", "бурая лиса",
+        {"Cyrillic", "text", "Идёт дождь. Быстрая бурая лиса прыгает через пса. Хорошо.", "бурая лиса",
          "Быстрая бурая лиса прыгает через пса."},
-        {"emoji", "Start \U0001F600 here. Smile \U0001F600 wide now! End \U0001F44D.", "\U0001F600 wide",
-         "Smile \U0001F600 wide now!"},
+        {"emoji", "text", smile, "\U0001F600 wide", "Smile \U0001F600 wide now!"},
+        {"emoji in a line", "entry", smile, "\U0001F600 wide", "Smile \U0001F600 wide now!"},
     };
-    for (bool menu : {true, false}) {
-        target().setEditMenuEnabled(menu);
+    struct Route {
+        bool editMenu;
+        QString logged;
+    };
+    const std::vector<Route> routes =
+        throughAccessibility()
+            ? std::vector<Route>{{true, "selection_read route=accessibility"}}
+            : std::vector<Route>{{true, "selection_copied route=menu"}, {false, "selection_copied route=keyboard"}};
+    for (const Route &route : routes) {
+        target().setEditMenuEnabled(route.editMenu);
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (menu ? " through the menu" : " through Ctrl+C"));
-            showSelected("text", c.text, c.selected);
+            SCOPED_TRACE(std::string(c.name) + ", " + route.logged.toStdString());
+            showSelected(c.widget, c.text, c.selected);
             LogCapture log;
             const SelectedText selection = read();
             EXPECT_EQ(selection.text, c.selected);
@@ -124,12 +157,15 @@ TEST_P(SelectionServiceDesktopTest, ReadsTheSelectionWithRangeAnchorAndContext)
             EXPECT_TRUE(selection.window);
             EXPECT_EQ(selection.range, (TextRange{c.text.indexOf(c.selected), c.selected.size()}));
             EXPECT_EQ(selection.originalValue, c.text);
-            ASSERT_TRUE(selection.anchor);
-            EXPECT_GT(selection.anchor->width(), 0);
+            // Wayland toolkits place text in their own window only.
+            if (throughAccessibility()) {
+                EXPECT_FALSE(selection.anchor);
+            } else {
+                ASSERT_TRUE(selection.anchor);
+                EXPECT_GT(selection.anchor->width(), 0);
+            }
             EXPECT_EQ(selection.context, c.context);
-            const QString route = menu ? "selection_copied route=menu" : "selection_copied route=keyboard";
-            const auto messages = log.messages();
-            EXPECT_NE(std::find(messages.begin(), messages.end(), route), messages.end());
+            EXPECT_TRUE(contains(log.messages(), route.logged));
             expectUsersClipboard();
         }
     }
@@ -144,19 +180,31 @@ TEST_P(SelectionServiceDesktopTest, PasswordFieldIsRefusedWithoutTouchingTheClip
     expectUsersClipboard();
 }
 
-TEST_P(SelectionServiceDesktopTest, ReplacesTheSelectionAndVerifiesThePaste)
+TEST_P(SelectionServiceDesktopTest, ReplacesTheSelectionAndVerifiesTheValue)
 {
+    struct Case {
+        QString text;
+        QString selected;
+        QString replacement;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Say hello to the world.", "hello", "привет \U0001F600", "Say привет \U0001F600 to the world."},
+        {"It rains. Smile \U0001F600 wide now! Fine.", "\U0001F600 wide", "grüne лыба",
+         "It rains. Smile grüne лыба now! Fine."},
+    };
     for (const char *widget : {"entry", "text"}) {
-        SCOPED_TRACE(widget);
-        showSelected(widget, "Say hello to the world.", "hello");
-        const SelectedText selection = read();
-        LogCapture log;
-        awaitBlocking(service->replace(selection, QStringLiteral("привет \U0001F600"), {}));
-        EXPECT_EQ(target().value(widget), QStringLiteral("Say привет \U0001F600 to the world."));
-        const auto messages = log.messages();
-        EXPECT_NE(std::find(messages.begin(), messages.end(), "paste_finished verified_value=true"), messages.end());
-        awaitBlocking(service->finishClipboardCleanup());
-        expectUsersClipboard();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(widget) + ": " + c.expected.toStdString());
+            showSelected(widget, c.text, c.selected);
+            const SelectedText selection = read();
+            LogCapture log;
+            awaitBlocking(service->replace(selection, c.replacement, {}));
+            EXPECT_EQ(target().value(widget), c.expected);
+            EXPECT_TRUE(contains(log.messages(), "paste_finished verified_value=true"));
+            awaitBlocking(service->finishClipboardCleanup());
+            expectUsersClipboard();
+        }
     }
 }
 
@@ -173,6 +221,8 @@ TEST_P(SelectionServiceDesktopTest, ReadOnlyViewIsNotEditable)
 
 TEST_P(SelectionServiceDesktopTest, HotkeyPressReadsTheSelection)
 {
+    if (!platform().hotkeys.isAvailable())
+        GTEST_SKIP() << "the session grants no system-wide keys";
     struct Case {
         ShortcutStyle style;
         const char *combination;
