@@ -35,9 +35,11 @@ public:
     // Whether the field takes edits through accessibility itself (an editable
     // field that offers them), without the clipboard or synthetic keys.
     virtual bool canEditText() const = 0;
-    // Deletes the range and inserts `text` there through accessibility; true
-    // when the application accepted both steps. Callers verify the value.
-    virtual bool replaceText(TextRange range, const QString &text) = 0;
+    // Edits through accessibility; true when the application accepted the
+    // call, which says nothing of what it did: callers verify the value. An
+    // empty range or text is accepted without asking the application.
+    virtual bool deleteText(TextRange range) = 0;
+    virtual bool insertText(qint64 location, const QString &text) = 0;
     // Screen rectangle of the range, top-left origin, in the coordinates Qt
     // uses for screens (where Accessibility::knowsScreenPositions()).
     virtual std::optional<QRectF> boundsForRange(TextRange range) const = 0;

@@ -2,6 +2,8 @@
 
 #include "selection/UnicodeText.h"
 
+#include <algorithm>
+
 namespace SelectionGuard {
 
 namespace {
@@ -13,6 +15,22 @@ bool liesInside(const QString &value, const TextRange &range)
 }
 
 } // namespace
+
+FieldEdit editBetween(const QString &from, const QString &to)
+{
+    const qsizetype shorter = std::min(from.size(), to.size());
+    qsizetype head = 0;
+    while (head < shorter && from[head] == to[head])
+        ++head;
+    if (head > 0 && from[head - 1].isHighSurrogate())
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && from[from.size() - 1 - tail] == to[to.size() - 1 - tail])
+        ++tail;
+    if (tail > 0 && from[from.size() - tail].isLowSurrogate())
+        --tail;
+    return FieldEdit{TextRange{head, from.size() - head - tail}, to.mid(head, to.size() - head - tail)};
+}
 
 std::optional<TextRange> validatedRange(const std::optional<QString> &value, const std::optional<TextRange> &range,
                                         const QString &copiedText)

@@ -25,4 +25,16 @@ bool matches(const QString &original, const QString &current, const std::optiona
 std::optional<QString> replacing(const std::optional<QString> &value, const std::optional<TextRange> &range,
                                  const QString &original, const QString &text);
 
+// One edit of a field: `range` of its value is to hold `text`.
+struct FieldEdit {
+    TextRange range;
+    QString text;
+    friend bool operator==(const FieldEdit &, const FieldEdit &) = default;
+};
+
+// The smallest single edit that turns `from` into `to`: what lies between
+// the text both begin with and the text both end with. It never splits a
+// surrogate pair.
+FieldEdit editBetween(const QString &from, const QString &to);
+
 } // namespace SelectionGuard

@@ -173,16 +173,33 @@ QCoro::Task<> SelectionService::editThroughAccessibility(const SelectedText &sel
     const std::optional<QString> expected =
         SelectionGuard::replacing(selection.originalValue, selection.range, selection.text, text);
     logSelection(QStringLiteral("paste_started route=accessibility"));
-    bool verified = selection.element->replaceText(*selection.range, text);
+    const AccessibilityElementPtr &field = selection.element;
+    bool verified = field->deleteText(*selection.range) && field->insertText(selection.range->location, text);
     if (verified)
-        verified = co_await awaitValue(selection.element, expected);
-    checkCancellation(stop);
+        verified = co_await awaitValue(field, expected);
     if (!verified) {
-        explainUnverified(selection, expected);
-        // Neither unchanged nor the wanted value: the edit went astray.
-        throw VelmoraError::changedSelection();
+        // Undone even when cancelled: the deletion alone would lose the
+        // user's text.
+        const bool restored = co_await restoreOriginal(selection);
+        checkCancellation(stop);
+        throw restored ? VelmoraError::notEditable() : VelmoraError::changedSelection();
     }
+    checkCancellation(stop);
     logSelection(QStringLiteral("paste_finished verified_value=true"));
+}
+
+QCoro::Task<bool> SelectionService::restoreOriginal(const SelectedText &selection)
+{
+    const AccessibilityElementPtr &field = selection.element;
+    const std::optional<QString> now = field->value();
+    if (!now)
+        co_return false;
+    if (UnicodeText::equivalent(*now, *selection.originalValue))
+        co_return true;
+    const SelectionGuard::FieldEdit undo = SelectionGuard::editBetween(*now, *selection.originalValue);
+    if (!field->deleteText(undo.range) || !field->insertText(undo.range.location, undo.text))
+        co_return false;
+    co_return co_await awaitValue(field, selection.originalValue);
 }
 
 void SelectionService::explainUnverified(const SelectedText &selection, const std::optional<QString> &expected)

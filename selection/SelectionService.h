@@ -76,7 +76,9 @@ public:
     // noSelection or secureField.
     QString accessibleSelection(const AccessibilityElementPtr &element) const;
     // Replaces the captured range through accessibility and verifies the
-    // field's value; throws notEditable or changedSelection.
+    // field's value. When the application refused or mangled the edit, the
+    // field gets its captured value back (notEditable), or when even that
+    // fails, changedSelection.
     QCoro::Task<> editThroughAccessibility(const SelectedText &selection, const QString &text, std::stop_token stop);
     // Presses the application's menu item bound to Control plus the key.
     bool performEditCommand(CommandKey key, const RunningApplication &application);
@@ -103,6 +105,9 @@ private:
     // After an edit that could not be verified: throws notEditable when the
     // field still shows the selection, changedSelection when it shows
     // something else; returns when nothing tells.
+    // Puts the captured value back into the field after a failed edit; true
+    // once the field shows it again.
+    QCoro::Task<bool> restoreOriginal(const SelectedText &selection);
     void explainUnverified(const SelectedText &selection, const std::optional<QString> &expected);
     void checkSelectionLength(const QString &text) const;
     bool isFrontmost(const RunningApplication &application) const;

@@ -21,9 +21,10 @@ public:
     std::function<std::optional<QString>()> reportValue;
     bool settable = true;
     bool editsText = true;
-    // When set, decides whether replaceText() is accepted (the edit is made
-    // only when it is).
-    std::function<bool(TextRange, const QString &)> onReplaceText;
+    bool acceptsDeletion = true;
+    // When set, the application's handling of each insertion: it may change
+    // where and what is inserted (or the whole text), or refuse (false).
+    std::function<bool(qint64 &location, QString &insertion)> filterInsertion;
     std::optional<TextRange> selection;
     // When unset, the text at `selection`.
     std::optional<QString> selectionTextOverride;
@@ -58,17 +59,31 @@ public:
         return text->mid(selection->location, selection->length);
     }
     bool canEditText() const override { return editsText; }
-    bool replaceText(TextRange range, const QString &replacement) override
+    bool deleteText(TextRange range) override
     {
+        if (range.length == 0)
+            return true;
         if (journal)
-            journal->record(QStringLiteral("edit %1 %2+%3 %4").arg(name).arg(range.location).arg(range.length)
-                                .arg(replacement));
-        if (onReplaceText && !onReplaceText(range, replacement))
+            journal->record(QStringLiteral("delete %1 %2+%3").arg(name).arg(range.location).arg(range.length));
+        if (!acceptsDeletion || !editsText || !text || range.location < 0 || range.end() > text->size())
             return false;
-        if (!editsText || !text || range.location < 0 || range.end() > text->size())
+        text->remove(range.location, range.length);
+        selection = TextRange{range.location, 0};
+        return true;
+    }
+    bool insertText(qint64 location, const QString &requested) override
+    {
+        if (requested.isEmpty())
+            return true;
+        if (journal)
+            journal->record(QStringLiteral("insert %1 %2 %3").arg(name).arg(location).arg(requested));
+        QString insertion = requested;
+        if (filterInsertion && !filterInsertion(location, insertion))
             return false;
-        text->replace(range.location, range.length, replacement);
-        selection = TextRange{range.location + replacement.size(), 0};
+        if (!editsText || !text || location < 0 || location > text->size())
+            return false;
+        text->insert(location, insertion);
+        selection = TextRange{location + insertion.size(), 0};
         return true;
     }
     std::optional<QRectF> boundsForRange(TextRange) const override { return rectangle; }

@@ -13,6 +13,13 @@ const QString decomposedCafe = QStringLiteral("cafe\u0301");
 
 } // namespace
 
+namespace SelectionGuard {
+void PrintTo(const FieldEdit &edit, std::ostream *out)
+{
+    *out << edit.range.location << '+' << edit.range.length << " \"" << edit.text.toStdString() << '"';
+}
+} // namespace SelectionGuard
+
 TEST(SelectionGuard, ValidatedRange)
 {
     struct Case {
@@ -109,4 +116,27 @@ TEST(SelectionGuard, Replacing)
     };
     for (const Case &c : cases)
         EXPECT_EQ(SelectionGuard::replacing(c.value, c.range, c.original, c.text), c.expected) << c.name;
+}
+
+TEST(SelectionGuard, EditBetween)
+{
+    struct Case {
+        const char *name;
+        QString from, to;
+        SelectionGuard::FieldEdit expected;
+    };
+    const Case cases[] = {
+        {"insertion refused after the deletion", "Say  to all.", "Say hello to all.", {{4, 0}, "hello"}},
+        {"insertion cut short", "Say при to all.", "Say hello to all.", {{4, 3}, "hello"}},
+        {"end cut off", "Say привет to", "Say hello to all.", {{4, 9}, "hello to all."}},
+        {"same text", "Same", "Same", {{4, 0}, ""}},
+        {"everything differs", "abc", "xyz", {{0, 3}, "xyz"}},
+        {"repeated letters are not counted twice", "aa", "aaa", {{2, 0}, "a"}},
+        // U+1F600 and U+1F601 share their high surrogate, U+1F600 and
+        // U+1F200 their low one.
+        {"emoji differing in the low surrogate", "x\U0001F600y", "x\U0001F601y", {{1, 2}, "\U0001F601"}},
+        {"emoji differing in the high surrogate", "x\U0001F600y", "x\U0001F200y", {{1, 2}, "\U0001F200"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SelectionGuard::editBetween(c.from, c.to), c.expected) << c.name;
 }

@@ -1,6 +1,8 @@
 #include "tests/QtPrinters.h"
 #include "tests/selection/SelectionServiceFixture.h"
 
+#include <utility>
+
 using Kind = VelmoraError::Kind;
 
 // A session where synthetic keys reach no other application (Wayland without
@@ -78,7 +80,8 @@ TEST_F(AccessibilityRouteTest, ReplacesTheRangeAndVerifiesTheValue)
     awaitBlocking(service.replace(selection, QStringLiteral("привет \U0001F600"), stop.get_token()));
 
     EXPECT_EQ(target.field->text, QStringLiteral("Say привет \U0001F600 to everyone. Bye."));
-    EXPECT_TRUE(fake.journal.contains(QStringLiteral("edit field 4+5 привет \U0001F600")));
+    EXPECT_EQ(fake.journal.entries, (QStringList{QStringLiteral("delete field 4+5"),
+                                                   QStringLiteral("insert field 4 привет \U0001F600")}));
     EXPECT_EQ(logged(), (QStringList{QStringLiteral("selection_read route=accessibility"),
                                              QStringLiteral("paste_started route=accessibility"),
                                              QStringLiteral("paste_finished verified_value=true")}));
@@ -86,8 +89,23 @@ TEST_F(AccessibilityRouteTest, ReplacesTheRangeAndVerifiesTheValue)
     expectClipboardUntouched();
 }
 
+namespace {
+
+// An application that handles its first insertion its own way and every
+// later one as asked.
+std::function<bool(qint64 &, QString &)> firstInsertion(std::function<bool(qint64 &, QString &)> handling)
+{
+    return [handling, first = true](qint64 &location, QString &text) mutable {
+        return !std::exchange(first, false) || handling(location, text);
+    };
+}
+
+} // namespace
+
 TEST_F(AccessibilityRouteTest, RefusalsAndFailuresOfTheReplacement)
 {
+    // A failed edit must never leave the field without the user's text: it
+    // is put back, and the failure is that the field would not take the edit.
     const QString original = QStringLiteral("Say hello to everyone. Bye.");
     struct Case {
         const char *name;
@@ -103,16 +121,57 @@ TEST_F(AccessibilityRouteTest, RefusalsAndFailuresOfTheReplacement)
          Kind::changedSelection, QStringLiteral("Now hello there")},
         {"field without accessible editing", [](auto &t) { t.target.field->editsText = false; }, Kind::notEditable,
          original},
-        {"application refuses the edit", [](auto &t) { t.target.field->onReplaceText = [](auto, auto &) { return false; }; },
+        {"deletion refused", [](auto &t) { t.target.field->acceptsDeletion = false; }, Kind::notEditable, original},
+        {"insertion refused after the deletion",
+         [](auto &t) { t.target.field->filterInsertion = firstInsertion([](auto &, auto &) { return false; }); },
          Kind::notEditable, original},
-        {"edit lands somewhere else",
+        {"insertion accepted but dropped",
          [](auto &t) {
-             t.target.field->onReplaceText = [field = t.target.field.get()](TextRange, const QString &text) {
-                 field->text = *field->text + text;
-                 return false;
+             t.target.field->filterInsertion = firstInsertion([](auto &, QString &text) {
+                 text.clear();
+                 return true;
+             });
+         },
+         Kind::notEditable, original},
+        {"insertion cut short",
+         [](auto &t) {
+             t.target.field->filterInsertion = firstInsertion([](auto &, QString &text) {
+                 text.truncate(1);
+                 return true;
+             });
+         },
+         Kind::notEditable, original},
+        {"field cut to its longest value, losing its end",
+         [](auto &t) {
+             t.target.field->filterInsertion =
+                 firstInsertion([field = t.target.field.get(), limit = t.target.field->text->size()](qint64 &location, QString &text) {
+                     field->text = (field->text->left(location) + text + field->text->mid(location)).left(limit);
+                     text.clear();
+                     return true;
+                 });
+         },
+         Kind::notEditable, original},
+        {"insertion lands somewhere else",
+         [](auto &t) {
+             t.target.field->filterInsertion =
+                 firstInsertion([field = t.target.field.get()](qint64 &location, QString &) {
+                     location = field->text->size();
+                     return true;
+                 });
+         },
+         Kind::notEditable, original},
+        {"every insertion refused", [](auto &t) { t.target.field->filterInsertion = [](auto &, auto &) { return false; }; },
+         Kind::changedSelection, QStringLiteral("Say  to everyone. Bye.")},
+        {"value unreadable after the edit",
+         [](auto &t) {
+             t.target.field->filterInsertion = firstInsertion([](auto &, auto &) { return false; });
+             t.target.field->reportValue = [field = t.target.field.get()]() -> std::optional<QString> {
+                 if (field->text->contains(QStringLiteral("hello")))
+                     return field->text;
+                 return std::nullopt;
              };
          },
-         Kind::changedSelection, original + QStringLiteral("hi")},
+         Kind::changedSelection, QStringLiteral("Say  to everyone. Bye.")},
     };
     for (const Case &c : cases) {
         SelectionScene row;
@@ -120,10 +179,22 @@ TEST_F(AccessibilityRouteTest, RefusalsAndFailuresOfTheReplacement)
         const SelectedText selection = row.read();
         c.arrange(row);
         EXPECT_EQ(SelectionScene::errorOf(
-                      [&] { awaitBlocking(row.service.replace(selection, QStringLiteral("hi"), row.stop.get_token())); }),
+                      [&] { awaitBlocking(row.service.replace(selection, QStringLiteral("bonjour"), row.stop.get_token())); }),
                   c.expected)
             << c.name;
         EXPECT_EQ(row.target.field->text, c.value) << c.name;
         EXPECT_TRUE(row.fake.clipboard.writes.empty()) << c.name;
     }
+}
+
+TEST_F(AccessibilityRouteTest, RestoresTheFieldEvenWhenTheCallerCancelsMeanwhile)
+{
+    const SelectedText selection = read();
+    target.field->filterInsertion = firstInsertion([this](auto &, auto &) {
+        stop.request_stop();
+        return false;
+    });
+    EXPECT_THROW(awaitBlocking(service.replace(selection, QStringLiteral("salut"), stop.get_token())),
+                 CancellationError);
+    EXPECT_EQ(target.field->text, QStringLiteral("Say hello to everyone. Bye."));
 }

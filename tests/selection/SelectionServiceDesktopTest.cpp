@@ -219,6 +219,21 @@ TEST_P(SelectionServiceDesktopTest, ReadOnlyViewIsNotEditable)
     expectUsersClipboard();
 }
 
+TEST_P(SelectionServiceDesktopTest, FieldThatCutsTheNewTextShortKeepsTheUsersText)
+{
+    if (!throughAccessibility())
+        GTEST_SKIP() << "a paste cannot be taken back where synthetic keys reach the application";
+    // GTK drops what does not fit, Qt cuts the whole value to the limit.
+    const QString text = QStringLiteral("Code: AB-12, then more.");
+    target().limitLength(int(text.size()));
+    showSelected("entry", text, "AB-12");
+    const SelectedText selection = read();
+    EXPECT_EQ(failureOf([&] { awaitBlocking(service->replace(selection, "a much longer code", {})); }),
+              VelmoraError::Kind::notEditable);
+    EXPECT_EQ(target().value("entry"), text);
+    expectUsersClipboard();
+}
+
 TEST_P(SelectionServiceDesktopTest, HotkeyPressReadsTheSelection)
 {
     if (!platform().hotkeys.isAvailable())

@@ -99,6 +99,11 @@ void TargetApplication::setEditMenuEnabled(bool enabled)
     request({{"do", "editMenu"}, {"enabled", enabled}});
 }
 
+void TargetApplication::limitLength(int characters)
+{
+    request({{"do", "limit"}, {"length", characters}});
+}
+
 ClipboardItem TargetApplication::clipboard()
 {
     ClipboardItem formats;

@@ -41,6 +41,9 @@ public:
     Focus focus();
     // Enables or disables the Copy and Paste items of the Edit menu.
     void setEditMenuEnabled(bool enabled);
+    // The entry takes at most this many characters from now on, as fields
+    // for codes or names do; a longer edit is cut short.
+    void limitLength(int characters);
     // The clipboard as this other client receives it, format by format.
     ClipboardItem clipboard();
     // Makes this application the clipboard's owner with these formats.

@@ -164,38 +164,52 @@ bool AtspiElement::canEditText() const
 {
     // Read-only views of both toolkits offer the interface too; only the
     // state tells them apart.
-    GObjectPtr<AtspiEditableText> editable =
-        GObjectPtr<AtspiEditableText>::adopt(atspi_accessible_get_editable_text_iface(accessible()));
-    return editable && AtspiTree::hasState(accessible(), ATSPI_STATE_EDITABLE);
+    return editableText() && AtspiTree::hasState(accessible(), ATSPI_STATE_EDITABLE);
 }
 
-bool AtspiElement::replaceText(TextRange range, const QString &replacement)
+bool AtspiElement::deleteText(TextRange range)
 {
+    if (range.length == 0)
+        return true;
     const std::optional<Text> whole = text();
-    GObjectPtr<AtspiEditableText> editable =
-        GObjectPtr<AtspiEditableText>::adopt(atspi_accessible_get_editable_text_iface(accessible()));
+    const GObjectPtr<AtspiEditableText> editable = editableText();
     if (!whole || !editable || range.location < 0 || range.length < 0 || range.end() > whole->value.size())
         return false;
-    const gint start = gint(ToolkitTextOffsets::fromUtf16(whole->value, range.location, whole->unit));
-    const gint end = gint(ToolkitTextOffsets::fromUtf16(whole->value, range.end(), whole->unit));
     GError *error = nullptr;
-    if (end > start && !atspi_editable_text_delete_text(editable.get(), start, end, &error)) {
-        if (error)
-            g_error_free(error);
-        return false;
-    }
-    if (replacement.isEmpty())
+    const bool deleted = atspi_editable_text_delete_text(
+        editable.get(), gint(ToolkitTextOffsets::fromUtf16(whole->value, range.location, whole->unit)),
+        gint(ToolkitTextOffsets::fromUtf16(whole->value, range.end(), whole->unit)), &error);
+    if (error)
+        g_error_free(error);
+    return deleted && !error;
+}
+
+bool AtspiElement::insertText(qint64 location, const QString &insertion)
+{
+    if (insertion.isEmpty())
         return true;
+    const std::optional<Text> whole = text();
+    const GObjectPtr<AtspiEditableText> editable = editableText();
+    if (!whole || !editable || location < 0 || location > whole->value.size())
+        return false;
     // Only the application's root answers for the toolkit.
     AccessiblePtr application = AccessiblePtr::adopt(atspi_accessible_get_application(accessible(), nullptr));
     gchar *toolkit = application ? atspi_accessible_get_toolkit_name(application.get(), nullptr) : nullptr;
-    const qint64 length = ToolkitTextOffsets::insertionLength(replacement, QString::fromUtf8(toolkit));
+    const qint64 length = ToolkitTextOffsets::insertionLength(insertion, QString::fromUtf8(toolkit));
     g_free(toolkit);
-    const QByteArray utf8 = replacement.toUtf8();
-    const bool inserted = atspi_editable_text_insert_text(editable.get(), start, utf8.constData(), gint(length), &error);
+    const QByteArray utf8 = insertion.toUtf8();
+    GError *error = nullptr;
+    const bool inserted = atspi_editable_text_insert_text(
+        editable.get(), gint(ToolkitTextOffsets::fromUtf16(whole->value, location, whole->unit)), utf8.constData(),
+        gint(length), &error);
     if (error)
         g_error_free(error);
-    return inserted;
+    return inserted && !error;
+}
+
+GObjectPtr<AtspiEditableText> AtspiElement::editableText() const
+{
+    return GObjectPtr<AtspiEditableText>::adopt(atspi_accessible_get_editable_text_iface(accessible()));
 }
 
 std::optional<QRectF> AtspiElement::boundsForRange(TextRange range) const

@@ -21,7 +21,8 @@ public:
     std::optional<TextRange> selectedRange() const override;
     std::optional<QString> selectedText() const override;
     bool canEditText() const override;
-    bool replaceText(TextRange range, const QString &text) override;
+    bool deleteText(TextRange range) override;
+    bool insertText(qint64 location, const QString &text) override;
     std::optional<QRectF> boundsForRange(TextRange range) const override;
     std::optional<QString> keyBinding() const override;
     std::optional<bool> isEnabled() const override;
@@ -33,6 +34,7 @@ private:
     // The whole text with the unit its offsets are counted in; empty when the
     // element has no text.
     std::optional<Text> text() const;
+    GObjectPtr<AtspiEditableText> editableText() const;
 
     AccessiblePtr m_accessible;
 };

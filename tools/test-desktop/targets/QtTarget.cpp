@@ -125,6 +125,10 @@ private:
                 edit->setEnabled(command["enabled"].toBool());
             return {{"ok", true}};
         }
+        if (action == "limit") {
+            qobject_cast<QLineEdit *>(m_widgets.at("entry"))->setMaxLength(command["length"].toInt());
+            return {{"ok", true}};
+        }
         if (action == "value" && widget) {
             if (auto *line = qobject_cast<QLineEdit *>(widget))
                 return {{"value", line->text()}};

@@ -116,6 +116,10 @@ class Target:
             item.set_sensitive(command["enabled"])
         return {"ok": True}
 
+    def do_limit(self, command):
+        self.widgets["entry"].set_max_length(command["length"])
+        return {"ok": True}
+
     def do_value(self, command):
         widget = self.widgets[command["widget"]]
         if isinstance(widget, Gtk.Entry):

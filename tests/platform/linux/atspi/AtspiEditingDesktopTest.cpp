@@ -97,7 +97,8 @@ TEST_P(AtspiEditingDesktopTest, ReplacesARangeWithTextOfEveryWidth)
         SCOPED_TRACE(c.expected.toStdString());
         const auto field = show(c.widget, c.text, c.text.mid(c.range.location, c.range.length));
         ASSERT_TRUE(field) << "the field never had the focus";
-        EXPECT_TRUE(field->replaceText(c.range, c.replacement));
+        EXPECT_TRUE(field->deleteText(c.range));
+        EXPECT_TRUE(field->insertText(c.range.location, c.replacement));
         EXPECT_EQ(target().value(c.widget), c.expected);
     }
 }
