@@ -2,9 +2,6 @@
 
 #include "platform/linux/atspi/AtspiWorkspace.h"
 #include "platform/linux/atspi/AccessibilityBus.h"
-#include "platform/linux/ProcessTable.h"
-
-#include <unistd.h>
 
 AtspiWorkspace::AtspiWorkspace()
 {
@@ -34,21 +31,6 @@ std::optional<RunningApplication> AtspiWorkspace::frontmostApplication() const
     if (m_lastFrontmost)
         return runningApplication(*m_lastFrontmost);
     return std::nullopt;
-}
-
-std::optional<RunningApplication> AtspiWorkspace::runningApplication(qint64 processId) const
-{
-    return ProcessTable::runningApplication(processId);
-}
-
-std::optional<qint64> AtspiWorkspace::parentProcessId(qint64 processId) const
-{
-    return ProcessTable::parentProcessId(processId);
-}
-
-qint64 AtspiWorkspace::ownProcessId() const
-{
-    return qint64(::getpid());
 }
 
 bool AtspiWorkspace::activate(const RunningApplication &)

@@ -1,11 +1,8 @@
 #include "platform/linux/x11/X11Workspace.h"
 
-#include "platform/linux/ProcessTable.h"
 #include "platform/linux/x11/XcbEvent.h"
 
 #include <QCoreApplication>
-
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -58,21 +55,6 @@ std::optional<RunningApplication> X11Workspace::applicationOfWindow(xcb_window_t
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const
 {
     return applicationOfWindow(activeWindow());
-}
-
-std::optional<RunningApplication> X11Workspace::runningApplication(qint64 processId) const
-{
-    return ProcessTable::runningApplication(processId);
-}
-
-std::optional<qint64> X11Workspace::parentProcessId(qint64 processId) const
-{
-    return ProcessTable::parentProcessId(processId);
-}
-
-qint64 X11Workspace::ownProcessId() const
-{
-    return qint64(::getpid());
 }
 
 xcb_window_t X11Workspace::windowOfProcess(qint64 processId) const

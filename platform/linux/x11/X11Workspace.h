@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Workspace.h"
+#include "platform/linux/ProcessWorkspace.h"
 #include "platform/linux/x11/X11Connection.h"
 
 #include <QAbstractNativeEventFilter>
@@ -9,15 +9,12 @@
 
 // The frontmost application from the window manager's _NET_ACTIVE_WINDOW and
 // the window's _NET_WM_PID; changes arrive as PropertyNotify on the root.
-class X11Workspace final : public Workspace, private QAbstractNativeEventFilter {
+class X11Workspace final : public ProcessWorkspace, private QAbstractNativeEventFilter {
 public:
     explicit X11Workspace(X11Connection x11);
     ~X11Workspace() override;
 
     std::optional<RunningApplication> frontmostApplication() const override;
-    std::optional<RunningApplication> runningApplication(qint64 processId) const override;
-    std::optional<qint64> parentProcessId(qint64 processId) const override;
-    qint64 ownProcessId() const override;
     bool activate(const RunningApplication &application) override;
 
 private:

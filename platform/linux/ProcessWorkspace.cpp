@@ -1,11 +1,11 @@
-#include "platform/linux/ProcessTable.h"
+#include "platform/linux/ProcessWorkspace.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-namespace ProcessTable {
+#include <unistd.h>
 
-std::optional<RunningApplication> runningApplication(qint64 processId)
+std::optional<RunningApplication> ProcessWorkspace::runningApplication(qint64 processId) const
 {
     const QString folder = QStringLiteral("/proc/%1").arg(processId);
     if (processId <= 0 || !QFileInfo::exists(folder))
@@ -17,7 +17,7 @@ std::optional<RunningApplication> runningApplication(qint64 processId)
     return application;
 }
 
-std::optional<qint64> parentProcessId(qint64 processId)
+std::optional<qint64> ProcessWorkspace::parentProcessId(qint64 processId) const
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
     if (!stat.open(QIODevice::ReadOnly))
@@ -33,4 +33,7 @@ std::optional<qint64> parentProcessId(qint64 processId)
     return ok ? std::optional<qint64>(parent) : std::nullopt;
 }
 
-} // namespace ProcessTable
+qint64 ProcessWorkspace::ownProcessId() const
+{
+    return qint64(::getpid());
+}
