@@ -45,6 +45,19 @@ public:
     }
     void startVelmora() { startVelmora(environment()); }
 
+    // Sends SIGTERM and expects velmora to end cleanly within 10 s; gives
+    // how long it took in milliseconds.
+    qint64 terminateVelmora()
+    {
+        QElapsedTimer quitting;
+        quitting.start();
+        ::kill(pid_t(velmora.processId()), SIGTERM);
+        EXPECT_TRUE(velmora.waitForFinished(10000));
+        EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(velmora.exitCode(), 0);
+        return quitting.elapsed();
+    }
+
     // Selects the whole text in the target's entry and presses the shortcut.
     void pressOnSelection(TargetApplication &target, const QString &text, const QString &combination)
     {
@@ -152,13 +165,7 @@ TEST_P(VelmoraInTargets, QuitsWithinThreeSecondsWhileWorkingAndTheClipboardOutli
     startVelmora();
     const QString russian = QStringLiteral("Давай перенесём встречу на завтра.");
     ASSERT_NO_FATAL_FAILURE(pressOnSelection(target, russian, QStringLiteral("alt+shift+t")));
-    QElapsedTimer quitting;
-    quitting.start();
-    ::kill(pid_t(velmora.processId()), SIGTERM);
-    ASSERT_TRUE(velmora.waitForFinished(10000));
-    EXPECT_LE(quitting.elapsed(), 3500);
-    EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(velmora.exitCode(), 0);
+    EXPECT_LE(terminateVelmora(), 3500);
     const ClipboardItem after = owner.clipboard();
     EXPECT_EQ(after.contains(QStringLiteral("text/plain")) ? after.at(QStringLiteral("text/plain")) : QByteArray(),
               QByteArrayLiteral("mine"));
@@ -176,10 +183,7 @@ TEST_F(VelmoraDesktop, RunsAndQuitsOnADesktopWithoutAnAccessibilityBus)
     ASSERT_NO_FATAL_FAILURE(startVelmora(variables));
     waitUntil([] { return false; }, 1000);
     ASSERT_EQ(velmora.state(), QProcess::Running);
-    ::kill(pid_t(velmora.processId()), SIGTERM);
-    ASSERT_TRUE(velmora.waitForFinished(10000));
-    EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(velmora.exitCode(), 0);
+    terminateVelmora();
 }
 
 // Velmora's windows as the X server lists them, with where they are on
