@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -77,6 +78,16 @@ const ClipboardItem usersClipboard{
     {QStringLiteral("text/html"), QByteArrayLiteral("<b>mine</b>")},
 };
 
+// Whether the clipboard, as the application sees it, offers every format of
+// the user's with the user's bytes.
+bool seesUsersClipboard(TargetApplication &application)
+{
+    const ClipboardItem now = application.clipboard();
+    return std::all_of(usersClipboard.begin(), usersClipboard.end(), [&](const auto &format) {
+        return now.contains(format.first) && now.at(format.first) == format.second;
+    });
+}
+
 TEST_P(VelmoraInTargets, TranslatesLearnsAndSavesWhatIsSelected)
 {
     TargetApplication target(GetParam());
@@ -133,11 +144,7 @@ TEST_P(VelmoraInTargets, ReplacesTheSelectionAndGivesTheClipboardBack)
         [&] { return target.value(QStringLiteral("entry")) == QStringLiteral("Let's move the meeting to tomorrow."); },
         60000))
         << target.value(QStringLiteral("entry")).toStdString();
-    EXPECT_TRUE(waitUntil([&] {
-        const ClipboardItem now = owner.clipboard();
-        return now.contains(QStringLiteral("text/plain")) && now.at(QStringLiteral("text/plain")) == "mine" &&
-               now.contains(QStringLiteral("text/html")) && now.at(QStringLiteral("text/html")) == "<b>mine</b>";
-    })) << "the user's clipboard is back in both formats";
+    EXPECT_TRUE(waitUntil([&] { return seesUsersClipboard(owner); })) << "the user's clipboard is back in both formats";
 }
 
 TEST_P(VelmoraInTargets, ProofreadsAndWritesTheCorrectionBack)
@@ -166,11 +173,7 @@ TEST_P(VelmoraInTargets, QuitsWithinThreeSecondsWhileWorkingAndTheClipboardOutli
     const QString russian = QStringLiteral("Давай перенесём встречу на завтра.");
     ASSERT_NO_FATAL_FAILURE(pressOnSelection(target, russian, QStringLiteral("alt+shift+t")));
     EXPECT_LE(terminateVelmora(), 3500);
-    const ClipboardItem after = owner.clipboard();
-    EXPECT_EQ(after.contains(QStringLiteral("text/plain")) ? after.at(QStringLiteral("text/plain")) : QByteArray(),
-              QByteArrayLiteral("mine"));
-    EXPECT_EQ(after.contains(QStringLiteral("text/html")) ? after.at(QStringLiteral("text/html")) : QByteArray(),
-              QByteArrayLiteral("<b>mine</b>"));
+    EXPECT_TRUE(seesUsersClipboard(owner)) << "the clipboard manager keeps the user's clipboard in both formats";
     clipboardManager.closeWriteChannel();
     clipboardManager.waitForFinished(5000);
 }
