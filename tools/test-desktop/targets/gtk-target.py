@@ -7,6 +7,7 @@ import base64
 import json
 import os
 import sys
+import time
 
 import gi
 
@@ -101,6 +102,9 @@ class Target:
         end = start + len(selected) if selected else start
         self.window.present()
         widget.grab_focus()
+        # Selecting claims the primary selection; KWin refuses that claim to a
+        # window without the keyboard focus, and GTK then drops the selection.
+        self.wait_until_active()
         if isinstance(widget, Gtk.Entry):
             widget.set_text(text)
             widget.select_region(start, end)
@@ -109,6 +113,15 @@ class Target:
             buffer.set_text(text)
             buffer.select_range(buffer.get_iter_at_offset(start), buffer.get_iter_at_offset(end))
         return {"ok": True}
+
+    def wait_until_active(self, seconds=10):
+        # Gives up quietly: where no window gets the focus the test says so.
+        deadline = time.monotonic() + seconds
+        while not self.window.is_active() and time.monotonic() < deadline:
+            if Gtk.events_pending():
+                Gtk.main_iteration_do(False)
+            else:
+                time.sleep(0.01)
 
     def do_editMenu(self, command):
         # Disabled items leave Ctrl+C and Ctrl+V to the widgets' own bindings.
