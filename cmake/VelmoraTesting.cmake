@@ -4,7 +4,8 @@
 # case runs with `ctest -R`. MAIN qt runs the cases inside a QCoreApplication
 # (needed for coroutines, timers and queued calls); MAIN own means the sources
 # bring their own main(). LAUNCHER runs the executable through a program that
-# prepares its surroundings (the desktop tests' virtual desktop).
+# prepares its surroundings (the desktop tests' virtual desktop);
+# velmora_run_test_under runs it once more through another.
 function(velmora_add_test)
   cmake_parse_arguments(ARG "" "NAME;TIMEOUT;MAIN;LAUNCHER" "LABELS;SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -23,16 +24,26 @@ function(velmora_add_test)
     target_link_libraries(${ARG_NAME} PRIVATE velmora_qt_test_main)
   endif()
   if(ARG_LAUNCHER)
-    # Preparing the surroundings costs seconds (a whole desktop), so all
-    # cases of the executable share one run; a launcher that cannot prepare
-    # them makes the cases skip themselves with a message saying why. They
-    # run alone: their applications answer within real time-outs.
-    add_test(NAME ${ARG_NAME} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${ARG_NAME}>)
-    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-      SKIP_REGULAR_EXPRESSION "no test desktop:" RUN_SERIAL TRUE)
+    velmora_run_test_under(NAME ${ARG_NAME} TEST ${ARG_NAME} LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT}
+      LAUNCHER ${ARG_LAUNCHER})
   else()
     gtest_discover_tests(${ARG_NAME}
       PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
       DISCOVERY_TIMEOUT 60)
   endif()
+endfunction()
+
+# velmora_run_test_under(NAME <name> TEST <executable> LABELS <label...> TIMEOUT <seconds>
+#                        LAUNCHER <program> [<argument>...])
+# Runs all cases of a test executable in one run through a launcher, such as
+# a test executable of velmora_add_test run once more in another session.
+# Preparing the surroundings costs seconds (a whole desktop), so the cases
+# share one run; a launcher that cannot prepare them makes the cases skip
+# themselves with a message saying why. They run alone: their applications
+# answer within real time-outs.
+function(velmora_run_test_under)
+  cmake_parse_arguments(ARG "" "NAME;TEST;TIMEOUT" "LABELS;LAUNCHER" ${ARGN})
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${ARG_TEST}>)
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    SKIP_REGULAR_EXPRESSION "no test desktop:" RUN_SERIAL TRUE)
 endfunction()
