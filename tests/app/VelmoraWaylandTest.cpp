@@ -29,16 +29,24 @@ protected:
         // Launched means listening to the trigger commands too.
         ASSERT_NO_FATAL_FAILURE(launch(environment()));
         // As people use it: Velmora runs before they go to the text.
+        startTarget();
+    }
+
+    // A new window, which also takes the focus back from Velmora's popup.
+    void startTarget()
+    {
+        m_target.reset();
         m_target = std::make_unique<TargetApplication>(GetParam());
     }
 
     TargetApplication &target() { return *m_target; }
 
-    // Selects the whole text in the target's entry and runs the command a
-    // user would have bound to a key.
-    void triggerOnSelection(const QString &text, const QString &workflow)
+    // Selects the whole text in one of the target's widgets and runs the
+    // command a user would have bound to a key.
+    void triggerOnSelection(const QString &text, const QString &workflow,
+                            const QString &widget = QStringLiteral("entry"))
     {
-        target().show(QStringLiteral("entry"), text, text);
+        target().show(widget, text, text);
         ASSERT_TRUE(waitUntil([&] {
             const auto front = m_backEnd->platform().workspace.frontmostApplication();
             return front && front->processId == target().processId();
@@ -83,6 +91,29 @@ TEST_P(VelmoraWayland, ProofreadsAndAppliesTheCorrection)
     ASSERT_TRUE(press(QStringLiteral("Заменить в тексте"))) << screen();
     EXPECT_TRUE(entryBecomes(QStringLiteral("I have an apple.")))
         << target().value(QStringLiteral("entry")).toStdString() << "\n" << screen();
+}
+
+TEST_P(VelmoraWayland, FieldsItMayNotReadOrWriteSayWhy)
+{
+    struct Case {
+        QString widget;
+        QString text;
+        QString workflow;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"password", "hunter2 secret", "read", "Это поле пароля. Выбери обычный текст."},
+        {"readonly", "Давай перенесём встречу на завтра.", "replace",
+         "В этом месте текст нельзя заменить. Перевод можно скопировать."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.widget.toStdString());
+        if (&c != cases)
+            startTarget();
+        ASSERT_NO_FATAL_FAILURE(triggerOnSelection(c.text, c.workflow, c.widget));
+        EXPECT_TRUE(popupShows(c.notice)) << screen();
+        EXPECT_EQ(target().value(c.widget), c.text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, VelmoraWayland,
