@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QPointF>
+#include <QRect>
 #include <QtGlobal>
 
 #include <optional>
+
+class QWindow;
 
 // What the floating popup needs from the window system beyond what Qt offers.
 class WindowSystem {
@@ -19,4 +22,8 @@ public:
     // Where the pointer is on the desktop; none where the window system
     // tells a client only about its own windows.
     virtual std::optional<QPointF> pointerPosition() const = 0;
+    // Takes pointer input only inside region (window coordinates); elsewhere
+    // clicks go to what is below, such as under a drawn shadow. Needs the
+    // native window.
+    virtual void setInputRegion(QWindow &window, QRect region) = 0;
 };

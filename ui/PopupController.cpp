@@ -62,7 +62,7 @@ PopupController::PopupController(PopupState &state, Platform platform, std::func
 {
     m_panel = std::make_unique<TranslationPanel>(platform.windowSystem);
     m_panel->setWindowTitle(translationTitle);
-    m_animation = new QPropertyAnimation(m_panel.get(), "geometry", this);
+    m_animation = new QPropertyAnimation(m_panel.get(), "cardGeometry", this);
     m_animation->setDuration(animationMilliseconds);
     m_animation->setEasingCurve(QEasingCurve::InOutQuad);
 
@@ -153,12 +153,13 @@ QRectF PopupController::targetFrame() const
 {
     if (m_animation->state() == QAbstractAnimation::Running)
         return QRectF(m_animation->endValue().toRect());
-    return QRectF(m_panel->geometry());
+    return QRectF(m_panel->cardGeometry());
 }
 
 void PopupController::setFrame(QRectF frame)
 {
-    m_panel->setGeometry(QRect(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height())));
+    m_panel->setCardGeometry(
+        QRect(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height())));
 }
 
 QRectF PopupController::workingAreaOfPanel() const
@@ -179,7 +180,7 @@ void PopupController::resize(double height)
         return;
     m_animation->stop();
     if (isVisible() && !desktopReducesMotion()) {
-        m_animation->setStartValue(m_panel->geometry());
+        m_animation->setStartValue(m_panel->cardGeometry());
         m_animation->setEndValue(frame->toRect());
         m_animation->start();
         return;

@@ -114,6 +114,34 @@ TEST_F(PopupControllerTest, WindowFollowsTheCardsHeightKeepingItsTopEdge)
     EXPECT_EQ(controller.panel().card()->geometry(), controller.panel().rect());
 }
 
+TEST(PopupShadowTest, OnACompositingDesktopTheCardKeepsItsPlaceAndTheShadowAroundItTakesNoClicks)
+{
+    FakePlatform fake;
+    fake.windowSystem.compositing = true;
+    PopupState state;
+    PopupController controller(state, fake.platform(), {}, {}, {}, {}, {}, {}, {});
+    controller.show(QRectF(100, 200, 80, 18), false, true);
+    const TranslationPanel &panel = controller.panel();
+    ASSERT_TRUE(panel.isTranslucent());
+    EXPECT_EQ(panel.cardGeometry().topLeft(), QPoint(110, 234));
+    EXPECT_EQ(panel.cardGeometry().width(), 324);
+    EXPECT_TRUE(panel.geometry().contains(panel.cardGeometry()));
+    EXPECT_GT(panel.width(), panel.cardGeometry().width());
+    EXPECT_EQ(panel.card()->geometry(), panel.cardRect());
+    EXPECT_EQ(fake.windowSystem.inputRegions.at(panel.windowHandle()), panel.cardRect());
+
+    // It follows the card as it grows.
+    state.reset(QStringLiteral("to cut corners"), AppLanguage::russian, false);
+    state.setTranslation(QStringLiteral("халтурить"));
+    state.setPhase(PopupState::Phase::makeReady());
+    state.setExpanded(true);
+    state.setExamples({{"One.", "Один."}, {"Two.", "Два."}, {"Three.", "Три."}});
+    QApplication::processEvents();
+    EXPECT_EQ(panel.cardGeometry().topLeft(), QPoint(110, 234));
+    EXPECT_EQ(panel.card()->geometry(), panel.cardRect());
+    EXPECT_EQ(fake.windowSystem.inputRegions.at(panel.windowHandle()), panel.cardRect());
+}
+
 TEST_F(PopupControllerTest, ProofreadingHasItsOwnTitle)
 {
     state.resetForProofreading(QStringLiteral("He go."));

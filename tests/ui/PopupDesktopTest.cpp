@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
@@ -129,11 +130,23 @@ private:
 
 TEST_P(PopupDesktopTest, ShowingLeavesTheApplicationActiveAndItsEntryTyping)
 {
+    const QImage before = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     showPopup();
-    EXPECT_EQ(controller().panel().isTranslucent(), GetParam() == Compositor::xcompmgr);
+    const TranslationPanel &panel = controller().panel();
+    EXPECT_EQ(panel.isTranslucent(), GetParam() == Compositor::xcompmgr);
     if (GetParam() == Compositor::none) {
         // Cut to the card, so no corners show.
-        EXPECT_FALSE(controller().panel().mask().contains(QPoint(0, 0)));
+        EXPECT_FALSE(panel.mask().contains(QPoint(0, 0)));
+        EXPECT_EQ(panel.cardGeometry(), panel.geometry());
+    } else {
+        // A shadow below the card darkens what is under it.
+        const QRect card = panel.cardGeometry();
+        EXPECT_TRUE(panel.geometry().contains(card) && panel.geometry() != card);
+        const QPoint shadow(card.center().x(), card.bottom() + 6);
+        ASSERT_TRUE(waitUntil([&] {
+            const QRgb now = QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(shadow);
+            return qGray(now) < qGray(before.pixel(shadow)) - 8;
+        })) << "no shadow under the card";
     }
     expectTargetKeepsTheFocus();
     // What the screen shows around the popup, to look at beside the pictures of the card.
@@ -182,7 +195,10 @@ TEST_P(PopupDesktopTest, ClickOutsideClosesClicksInsideDoNot)
     EXPECT_TRUE(controller().isVisible());
     EXPECT_EQ(dismissals, 0);
 
-    OtherXClient::click(QPoint(1200, 1000));
+    // Just below the card: on the shadow, where one is drawn, which lets
+    // the click through to what is under it.
+    const QRect card = controller().panel().cardGeometry();
+    OtherXClient::click(QPoint(card.center().x(), card.bottom() + 8));
     EXPECT_TRUE(waitUntil([&] { return !controller().isVisible(); }));
     EXPECT_EQ(dismissals, 1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/WindowSystem.h"
+#include "platform/linux/WindowInputRegion.h"
 
 // Every Wayland compositor composites; where windows go, and where the
 // pointer is outside Velmora's own windows, is its own business.
@@ -9,4 +10,5 @@ public:
     bool isCompositing() const override { return true; }
     void showOnAllWorkspaces(quintptr) override {}
     std::optional<QPointF> pointerPosition() const override { return std::nullopt; }
+    void setInputRegion(QWindow &window, QRect region) override { setWindowInputRegion(window, region); }
 };

@@ -1,5 +1,7 @@
 #include "platform/linux/x11/X11WindowSystem.h"
 
+#include "platform/linux/WindowInputRegion.h"
+
 #include <QCursor>
 
 #include <cstdlib>
@@ -58,4 +60,9 @@ void X11WindowSystem::showOnAllWorkspaces(quintptr window)
 std::optional<QPointF> X11WindowSystem::pointerPosition() const
 {
     return QPointF(QCursor::pos());
+}
+
+void X11WindowSystem::setInputRegion(QWindow &window, QRect region)
+{
+    setWindowInputRegion(window, region);
 }

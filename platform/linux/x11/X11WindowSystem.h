@@ -12,6 +12,7 @@ public:
     bool isCompositing() const override;
     void showOnAllWorkspaces(quintptr window) override;
     std::optional<QPointF> pointerPosition() const override;
+    void setInputRegion(QWindow &window, QRect region) override;
 
 private:
     X11Connection m_x11;
