@@ -31,6 +31,10 @@ constexpr int spinsBeforeYield = 2000;
 
 uint32_t jobNumber(uint64_t claim) { return uint32_t(claim >> 32); }
 
+// Small enough that a thread looks for a new job every few hundred
+// nanoseconds.
+constexpr size_t prefetchSliceBytes = 1024;
+
 } // namespace
 
 ThreadPool::ThreadPool(int threads)
@@ -73,8 +77,53 @@ void ThreadPool::run(int count, void (*function)(void *, int), void *context)
     for (int spins = 0; done_.load(std::memory_order_acquire) != count;)
         if (++spins % spinsBeforeYield == 0)
             std::this_thread::yield();
-        else
+        else if (!prefetchSlice())
             relax();
+}
+
+void ThreadPool::prefetchWhileIdle(std::span<const Region> regions)
+{
+    const uint32_t number = jobNumber(prefetchClaim_.load(std::memory_order_relaxed)) + 1;
+    Prefetch &prefetch = prefetches_[number % 2];
+    size_t left = prefetchBudget;
+    for (int i = 0; i < maxRegions; ++i) {
+        const size_t bytes = i < int(regions.size()) ? std::min(left, regions[i].bytes) : 0;
+        prefetch.begin[i].store(bytes ? static_cast<const char *>(regions[i].begin) : nullptr,
+                                std::memory_order_relaxed);
+        prefetch.bytes[i].store(bytes, std::memory_order_relaxed);
+        left -= bytes;
+    }
+    prefetchClaim_.store(uint64_t(number) << 32, std::memory_order_release);
+}
+
+bool ThreadPool::prefetchSlice()
+{
+    uint64_t claim = prefetchClaim_.load(std::memory_order_acquire);
+    for (;;) {
+        const Prefetch &prefetch = prefetches_[jobNumber(claim) % 2];
+        // Slices are counted over the regions one after another, each region
+        // starting a slice of its own.
+        size_t slice = uint32_t(claim), bytes = 0;
+        int region = 0;
+        for (; region < maxRegions; ++region) {
+            bytes = prefetch.bytes[region].load(std::memory_order_relaxed);
+            const size_t slices = (bytes + prefetchSliceBytes - 1) / prefetchSliceBytes;
+            if (slice < slices)
+                break;
+            slice -= slices;
+        }
+        if (region == maxRegions)
+            return false;
+        const char *begin = prefetch.begin[region].load(std::memory_order_relaxed);
+        // Fails when another thread took this slice or new regions came.
+        if (!prefetchClaim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
+                                                  std::memory_order_acquire))
+            continue;
+        const size_t end = std::min(bytes, (slice + 1) * prefetchSliceBytes);
+        for (size_t at = slice * prefetchSliceBytes; at < end; at += 64)
+            __builtin_prefetch(begin + at, 0, 2);
+        return true;
+    }
 }
 
 void ThreadPool::work()
@@ -102,10 +151,10 @@ void ThreadPool::workerLoop()
         uint64_t claim;
         int spins = 0;
         while (jobNumber(claim = claim_.load(std::memory_order_acquire)) == seen) {
-            if (++spins < spinsBeforeSleep)
-                relax();
-            else
+            if (++spins >= spinsBeforeSleep)
                 claim_.wait(claim, std::memory_order_acquire);
+            else if (!prefetchSlice())
+                relax();
         }
         seen = jobNumber(claim);
         if (stopping_.load())
