@@ -25,8 +25,12 @@ Qwen3Transformer::Qwen3Transformer(const ModelConfig &config, const Qwen3Weights
       keyValueStride_(wholeTiles(keyValueWidth_)), intermediateStride_(wholeTiles(config.intermediateSize)),
       keyCache_(config.layers), valueCache_(config.layers),
       attentionPlan_(config.attentionHeads, config.keyValueHeads, pool.size()),
-      activations_(maxStepTokens, std::max({config.hiddenSize, config.intermediateSize, queryWidth_}),
-                   config.groupSize)
+      headRows_(config.keyValueHeads, std::array{config.headDim, config.headDim,
+                                                 config.attentionHeads / config.keyValueHeads * config.headDim}),
+      groupRows_(config.intermediateSize / config.groupSize, std::array{config.groupSize, config.groupSize}),
+      attentionGroups_(maxStepTokens * (queryWidth_ / config.groupSize), std::array{config.groupSize}),
+      activations_(maxStepTokens, std::max(config.hiddenSize, queryWidth_), config.groupSize),
+      intermediateActivations_(maxStepTokens, config.intermediateSize, config.groupSize)
 {
     if (config.headDim > maxHeadDim)
         throw Error("head_dim " + std::to_string(config.headDim) + " is larger than " + std::to_string(maxHeadDim));
@@ -125,13 +129,17 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
 {
     const Qwen3LayerWeights &weights = weights_.layers[layer];
     const ActivationView x = normalizeAndQuantize(hidden_.data(), weights.inputNorm, tokens);
-    multiply({{&weights.query.view(), query_.data(), queryStride_},
-              {&weights.key.view(), key_.data(), keyValueStride_},
-              {&weights.value.view(), value_.data(), keyValueStride_}},
-             x, {&weights.attentionOutput.view()});
-    prepareHeads(layer, tokens);
+    // Keys and values first: a head is then complete as soon as its queries
+    // are, and the heads' preparation spreads over the round.
+    multiply({{&weights.key.view(), key_.data(), keyValueStride_},
+              {&weights.value.view(), value_.data(), keyValueStride_},
+              {&weights.query.view(), query_.data(), queryStride_}},
+             x, {&weights.attentionOutput.view()}, headRows_, [&](int keyValueHead) {
+                 for (int t = 0; t < tokens; ++t)
+                     prepareHead(layer, t, keyValueHead);
+             });
     attend(layer, tokens);
-    const ActivationView attended = quantize(attention_.data(), tokens, queryStride_, queryWidth_);
+    const ActivationView attended = activations_.view(tokens);
     multiply({{&weights.attentionOutput.view(), projected_.data(), hiddenStride_}}, attended,
              {&weights.gate.view(), &weights.up.view()});
     addToHidden(projected_.data(), tokens);
@@ -143,19 +151,12 @@ void Qwen3Transformer::mlpBlock(int layer, int tokens)
     const ActivationView x = normalizeAndQuantize(hidden_.data(), weights.postAttentionNorm, tokens);
     multiply({{&weights.gate.view(), gate_.data(), intermediateStride_},
               {&weights.up.view(), up_.data(), intermediateStride_}},
-             x, {&weights.down.view()});
-    // SwiGLU: silu(gate) · up, made span by span just before it is quantized.
-    const ActivationView activated =
-        quantize(gate_.data(), tokens, intermediateStride_, config_.intermediateSize, [&](int t, int begin, int end) {
-            float *gate = gate_.data() + t * intermediateStride_;
-            const float *up = up_.data() + t * intermediateStride_;
-            for (int i = begin; i < end; ++i)
-                gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
-        });
+             x, {&weights.down.view()}, groupRows_, [&](int group) { activateGroup(tokens, group); });
+    const ActivationView activated = intermediateActivations_.view(tokens);
     if (layer + 1 < config_.layers) {
         const Qwen3LayerWeights &next = weights_.layers[layer + 1];
         multiply({{&weights.down.view(), projected_.data(), hiddenStride_}}, activated,
-                 {&next.query.view(), &next.key.view(), &next.value.view()});
+                 {&next.key.view(), &next.value.view(), &next.query.view()});
     } else {
         multiply({{&weights.down.view(), projected_.data(), hiddenStride_}}, activated, {&weights_.output().view()});
     }
@@ -169,14 +170,19 @@ void Qwen3Transformer::outputLogits(int tokens)
     // The next step begins with the first layer's products.
     const Qwen3LayerWeights &first = weights_.layers[0];
     multiply({{&weights_.output().view(), logits_.data(), logits_.size()}}, x,
-             {&first.query.view(), &first.key.view(), &first.value.view()});
+             {&first.key.view(), &first.value.view(), &first.query.view()});
 }
 
-void Qwen3Transformer::prepareHeads(int layer, int tokens)
+void Qwen3Transformer::activateGroup(int tokens, int group)
 {
-    const int keyValueHeads = config_.keyValueHeads;
-    pool_.parallelFor(tokens * keyValueHeads,
-                      [&](int task) { prepareHead(layer, task / keyValueHeads, task % keyValueHeads); });
+    const int groupSize = config_.groupSize;
+    for (int t = 0; t < tokens; ++t) {
+        float *gate = gate_.data() + t * intermediateStride_;
+        const float *up = up_.data() + t * intermediateStride_;
+        for (int i = group * groupSize; i < (group + 1) * groupSize; ++i)
+            gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
+        intermediateActivations_.quantizeGroups(t, gate, group, group + 1);
+    }
 }
 
 void Qwen3Transformer::prepareHead(int layer, int token, int keyValueHead)
@@ -199,11 +205,24 @@ void Qwen3Transformer::prepareHead(int layer, int token, int keyValueHead)
 void Qwen3Transformer::attend(int layer, int tokens)
 {
     attentionPlan_.plan(position_, tokens);
+    const int groups = queryWidth_ / config_.groupSize;
+    attentionGroups_.reset(tokens * groups);
+    auto written = [&](const AttentionPlan::Task &task) {
+        const int begin = task.token * queryWidth_ + task.firstHead * config_.headDim;
+        attentionGroups_.written(0, begin, begin + task.heads * config_.headDim, [&](int unit) {
+            const int token = unit / groups, group = unit % groups;
+            activations_.quantizeGroups(token, attention_.data() + token * queryStride_, group, group + 1);
+        });
+    };
     pool_.parallelFor(attentionPlan_.tasks(), [&](int index) {
         const AttentionPlan::Task task = attentionPlan_.task(index);
         attendHeads(layer, task);
-        if (attentionPlan_.lastSplitDone(task))
+        if (task.splits == 1) {
+            written(task);
+        } else if (attentionPlan_.lastSplitDone(task)) {
             foldKeptSegments(task);
+            written(task);
+        }
     });
 }
 
@@ -353,22 +372,6 @@ ActivationView Qwen3Transformer::normalizeAndQuantize(const float *rows, const s
     return activations_.view(tokens);
 }
 
-template <typename Prepare>
-ActivationView Qwen3Transformer::quantize(const float *in, int tokens, size_t stride, int cols, Prepare &&prepare)
-{
-    const int groupSize = activations_.groupSize();
-    if (cols % groupSize != 0)
-        throw Error("width " + std::to_string(cols) + " is not a whole number of quantization groups");
-    const SpanPlan plan(tokens, cols, groupSize);
-    pool_.parallelFor(plan.tasks(), [&](int index) {
-        const SpanPlan::Task span = plan.task(index);
-        prepare(span.token, span.begin, span.end);
-        activations_.quantizeGroups(span.token, in + span.token * stride, span.begin / groupSize,
-                                    span.end / groupSize);
-    });
-    return activations_.view(tokens);
-}
-
 void Qwen3Transformer::addToHidden(const float *rows, int tokens)
 {
     pool_.parallelFor(tokens, [&](int t) {
@@ -383,6 +386,16 @@ void Qwen3Transformer::multiply(std::initializer_list<MatrixProduct> products, c
                                 std::initializer_list<const MatrixView *> next)
 {
     multiplyProducts(pool_, kernel_, products, x, next);
+}
+
+template <typename Complete>
+void Qwen3Transformer::multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x,
+                                std::initializer_list<const MatrixView *> next, RowUnits &units, Complete &&complete)
+{
+    units.reset(units.maxUnits());
+    multiplyProducts(pool_, kernel_, products, x, next, [&](int product, int tileBegin, int tileEnd) {
+        units.written(product, tileBegin * tileRows, tileEnd * tileRows, complete);
+    });
 }
 
 } // namespace llm

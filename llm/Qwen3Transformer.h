@@ -5,6 +5,7 @@
 #include "llm/ModelConfig.h"
 #include "llm/QuantizedActivations.h"
 #include "llm/Qwen3Weights.h"
+#include "llm/RowUnits.h"
 #include "llm/TaskPlan.h"
 
 #include <algorithm>
@@ -45,12 +46,19 @@ private:
     void embed(std::span<const int32_t> tokens);
     void attentionBlock(int layer, int tokens);
     void mlpBlock(int layer, int tokens);
+    // SwiGLU: silu(gate) · up of a quantization group's columns, quantized
+    // for the down product; run in the round of gate and up as soon as both
+    // have written the group.
+    void activateGroup(int tokens, int group);
     void outputLogits(int tokens);
 
     // Attention: per-head norm and rotation of the new queries and keys, which
-    // enter the cache with the values; then each query head over the cache.
-    void prepareHeads(int layer, int tokens);
+    // enter the cache with the values (run in the round of the products, for
+    // each key/value head as soon as its rows are written); then each query
+    // head over the cache.
     void prepareHead(int layer, int token, int keyValueHead);
+    // Each group of the attention's output is quantized for the next product
+    // by the task that wrote its last columns.
     void attend(int layer, int tokens);
     void attendHeads(int layer, const AttentionPlan::Task &task);
     void foldKeptSegments(const AttentionPlan::Task &task);
@@ -69,16 +77,15 @@ private:
     // Work on all threads. normalizeAndQuantize: RMSNorm of `tokens` rows
     // (hidden-size strided) into normed_, quantized for the next products.
     ActivationView normalizeAndQuantize(const float *rows, const std::vector<float> &weight, int tokens);
-    // Quantizes `cols` floats of each token; prepare(token, begin, end) first
-    // computes the columns of a span where they are still to be made.
-    template <typename Prepare = void (*)(int, int, int)>
-    ActivationView quantize(const float *in, int tokens, size_t stride, int cols,
-                            Prepare &&prepare = [](int, int, int) {});
     void addToHidden(const float *rows, int tokens);
     // `next`: the matrices the step multiplies next, whose first weights the
-    // threads fetch while they wait for the last tasks of these.
+    // threads fetch while they wait; `units` learns the rows each task wrote
+    // and calls complete(unit) for each unit a task completed.
     void multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x,
                   std::initializer_list<const MatrixView *> next);
+    template <typename Complete>
+    void multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x,
+                  std::initializer_list<const MatrixView *> next, RowUnits &units, Complete &&complete);
 
     const ModelConfig &config_;
     const Qwen3Weights &weights_;
@@ -110,7 +117,13 @@ private:
         return (size_t(token) * config_.attentionHeads + head) * segmentStride() + segment;
     }
     AttentionPlan attentionPlan_;
-    QuantizedActivations activations_;
+    // Rows of the key, value and query products by key/value head; rows of
+    // gate and up by quantization group; the attention's output columns (of
+    // all tokens, one after another) by quantization group.
+    RowUnits headRows_, groupRows_, attentionGroups_;
+    // The SwiGLU's activations have their own space: they are quantized while
+    // the gate and up products still read the others.
+    QuantizedActivations activations_, intermediateActivations_;
 };
 
 } // namespace llm

@@ -28,18 +28,6 @@ int ProductPlan::begin(int index) const
     return std::min(total_, begin(geometricTasks_) + (index - geometricTasks_) * minimumTiles);
 }
 
-SpanPlan::SpanPlan(int tokens, int width, int groupSize)
-    : tokens_(tokens), width_(width), spanWidth_(std::max(1, spanColumns / groupSize) * groupSize),
-      spansPerToken_((width + spanWidth_ - 1) / spanWidth_)
-{
-}
-
-SpanPlan::Task SpanPlan::task(int index) const
-{
-    const int begin = index % spansPerToken_ * spanWidth_;
-    return {index / spansPerToken_, begin, std::min(width_, begin + spanWidth_)};
-}
-
 AttentionPlan::AttentionPlan(int queryHeads, int keyValueHeads, int threads)
     : queryHeads_(queryHeads), keyValueHeads_(keyValueHeads), threads_(threads),
       headsPerKeyValue_(queryHeads / keyValueHeads),

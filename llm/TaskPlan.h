@@ -48,24 +48,6 @@ private:
     int tasks_ = 0;
 };
 
-// Element-wise work on `width` columns of each token, in spans of whole
-// quantization groups: a single token's work is split too, or all other
-// threads would wait for it.
-class SpanPlan {
-public:
-    static constexpr int spanColumns = 1024; // about; rounded to whole groups
-    struct Task {
-        int token, begin, end;
-    };
-
-    SpanPlan(int tokens, int width, int groupSize);
-    int tasks() const { return tokens_ * spansPerToken_; }
-    Task task(int index) const;
-
-private:
-    int tokens_, width_, spanWidth_, spansPerToken_;
-};
-
 // Attention of one step: a task per token, run of query heads that share a
 // key/value head and split of the positions. The positions of a token fall
 // into segments of a fixed size; a segment's softmax state is the same
