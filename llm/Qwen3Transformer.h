@@ -59,7 +59,8 @@ private:
     void prepareHead(int layer, int token, int keyValueHead);
     // Each group of the attention's output is quantized for the next product
     // by the task that wrote its last columns.
-    void attend(int layer, int tokens);
+    void planAttention(int tokens);
+    void attend(int layer, int task);
     void attendHeads(int layer, const AttentionPlan::Task &task);
     void foldKeptSegments(const AttentionPlan::Task &task);
     // Softmax state of positions: their largest score, the sum of the
@@ -121,9 +122,10 @@ private:
     // gate and up by quantization group; the attention's output columns (of
     // all tokens, one after another) by quantization group.
     RowUnits headRows_, groupRows_, attentionGroups_;
-    // The SwiGLU's activations have their own space: they are quantized while
-    // the gate and up products still read the others.
-    QuantizedActivations activations_, intermediateActivations_;
+    // The normed hidden state, quantized for the first products of a block;
+    // the attention's output and the SwiGLU, quantized in a space of their
+    // own while those products may still read the first.
+    QuantizedActivations normedActivations_, innerActivations_;
 };
 
 } // namespace llm
