@@ -46,8 +46,8 @@ bool contains(const std::vector<QString> &messages, const QString &message)
 }
 
 // SelectionService on the back end of the test desktop's session, reading
-// from and writing into real GTK 3 and Qt 6 windows: on X11 through copy and
-// paste, on Wayland through accessibility alone.
+// from and writing into real GTK 3, GTK 4 and Qt 6 windows: on X11 through
+// copy and paste, on Wayland through accessibility alone.
 class SelectionServiceDesktopTest : public DesktopTest, public testing::WithParamInterface<Toolkit> {
 protected:
     void SetUp() override
@@ -55,6 +55,8 @@ protected:
         DesktopTest::SetUp();
         if (IsSkipped())
             return;
+        if (GetParam() == Toolkit::gtk4 && !throughAccessibility())
+            GTEST_SKIP() << "the GTK 4 target has no Edit menu and does not report the clipboard";
         service = std::make_unique<SelectionService>(platform());
         if (throughAccessibility()) {
             QProcess::execute(QStringLiteral("wl-copy"), {usersText});
@@ -137,15 +139,17 @@ TEST_P(SelectionServiceDesktopTest, ReadsTheSelectionWithRangeAnchorAndContext)
         {"emoji in a line", "entry", smile, "\U0001F600 wide", "Smile \U0001F600 wide now!"},
     };
     struct Route {
-        bool editMenu;
+        // Whether the Edit menu offers Copy; none where no copy is made.
+        std::optional<bool> editMenu;
         QString logged;
     };
     const std::vector<Route> routes =
         throughAccessibility()
-            ? std::vector<Route>{{true, "selection_read route=accessibility"}}
+            ? std::vector<Route>{{std::nullopt, "selection_read route=accessibility"}}
             : std::vector<Route>{{true, "selection_copied route=menu"}, {false, "selection_copied route=keyboard"}};
     for (const Route &route : routes) {
-        target().setEditMenuEnabled(route.editMenu);
+        if (route.editMenu)
+            target().setEditMenuEnabled(*route.editMenu);
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + route.logged.toStdString());
             showSelected(c.widget, c.text, c.selected);
@@ -262,7 +266,7 @@ TEST_P(SelectionServiceDesktopTest, HotkeyPressReadsTheSelection)
     hotkeys.shutdown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Toolkits, SelectionServiceDesktopTest, testing::Values(Toolkit::gtk, Toolkit::qt),
+INSTANTIATE_TEST_SUITE_P(Toolkits, SelectionServiceDesktopTest, testing::Values(Toolkit::gtk, Toolkit::gtk4, Toolkit::qt),
                          [](const testing::TestParamInfo<Toolkit> &info) {
                              return std::string(TargetApplication::name(info.param));
                          });

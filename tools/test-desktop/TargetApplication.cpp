@@ -11,10 +11,17 @@
 TargetApplication::TargetApplication(Toolkit toolkit)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (toolkit == Toolkit::gtk)
+    switch (toolkit) {
+    case Toolkit::gtk:
         m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELMORA_GTK_TARGET)});
-    else
+        break;
+    case Toolkit::gtk4:
+        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELMORA_GTK4_TARGET)});
+        break;
+    case Toolkit::qt:
         m_process.start(QStringLiteral(VELMORA_QT_TARGET), {});
+        break;
+    }
     if (!m_process.waitForStarted(5000))
         throw std::runtime_error(std::string("cannot start the ") + name(toolkit) + " target");
     const QJsonObject ready = readAnswer(15000);

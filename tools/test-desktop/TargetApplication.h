@@ -10,20 +10,32 @@
 #include <memory>
 #include <ostream>
 
-// A real application on the test desktop (the GTK 3 or the Qt 6 target
+// A real application on the test desktop (the GTK 3, GTK 4 or Qt 6 target
 // window), driven through its standard input: it fills and focuses its
 // widgets and reports what it shows and what it sees on the clipboard.
-// Widgets: "entry", "password", "text" (multi-line), "readonly".
+// Widgets: "entry", "password", "text" (multi-line), "readonly". The GTK 4
+// one only shows, limits and reports its widgets' text.
 class TargetApplication {
 public:
-    enum class Toolkit { gtk, qt };
+    enum class Toolkit { gtk, gtk4, qt };
 
     // Starts the application and waits until its window is shown; a failure
     // to start throws std::runtime_error.
     explicit TargetApplication(Toolkit toolkit);
     ~TargetApplication();
 
-    static const char *name(Toolkit toolkit) { return toolkit == Toolkit::gtk ? "GTK" : "Qt"; }
+    static const char *name(Toolkit toolkit)
+    {
+        switch (toolkit) {
+        case Toolkit::gtk:
+            return "GTK";
+        case Toolkit::gtk4:
+            return "GTK4";
+        case Toolkit::qt:
+            return "Qt";
+        }
+        return "";
+    }
 
     qint64 processId() const { return m_processId; }
     // Fills the widget, focuses it and selects the first occurrence of

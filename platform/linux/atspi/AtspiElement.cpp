@@ -88,15 +88,16 @@ std::optional<AtspiElement::Text> AtspiElement::text() const
     if (!interface)
         return std::nullopt;
     GError *error = nullptr;
-    std::optional<QString> value = takeString(atspi_text_get_text(interface.get(), 0, -1, &error), error);
-    if (!value)
-        return std::nullopt;
-    error = nullptr;
     const gint count = atspi_text_get_character_count(interface.get(), &error);
     if (error) {
         g_error_free(error);
         return std::nullopt;
     }
+    // GTK 4 entries answer an end offset of -1 ("to the end") with nothing.
+    error = nullptr;
+    std::optional<QString> value = takeString(atspi_text_get_text(interface.get(), 0, count, &error), error);
+    if (!value)
+        return std::nullopt;
     const ToolkitTextUnit unit = ToolkitTextOffsets::detectUnit(*value, count);
     return Text{std::move(interface), std::move(*value), unit};
 }

@@ -77,7 +77,7 @@ void AtspiFocusTracker::remember(const AccessiblePtr &element, qint64 processId)
 AccessiblePtr AtspiFocusTracker::lastFocusedIn(qint64 processId) const
 {
     const auto found = m_lastFocused.find(processId);
-    if (found == m_lastFocused.end() || !AtspiTree::hasState(found->second.get(), ATSPI_STATE_SHOWING))
+    if (found == m_lastFocused.end() || !AtspiTree::mayBeShowing(found->second.get()))
         return {};
     return found->second;
 }

@@ -45,6 +45,17 @@ bool hasState(AtspiAccessible *accessible, AtspiStateType state)
     return states && atspi_state_set_contains(states.get(), state);
 }
 
+bool mayBeShowing(AtspiAccessible *accessible)
+{
+    GObjectPtr<AtspiStateSet> states = GObjectPtr<AtspiStateSet>::adopt(atspi_accessible_get_state_set(accessible));
+    return states && mayBeShowing(states.get());
+}
+
+bool mayBeShowing(AtspiStateSet *states)
+{
+    return atspi_state_set_contains(states, ATSPI_STATE_SHOWING) || atspi_state_set_contains(states, ATSPI_STATE_VISIBLE);
+}
+
 std::vector<AccessiblePtr> children(AtspiAccessible *accessible)
 {
     GError *error = nullptr;
@@ -83,7 +94,7 @@ AccessiblePtr focusedDescendant(AtspiAccessible *window, QDeadlineTimer deadline
             continue;
         if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
             return node;
-        if (node.get() != window && !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING))
+        if (node.get() != window && !mayBeShowing(states.get()))
             continue;
         std::vector<AccessiblePtr> next = children(node.get());
         // Depth first, children in their order.

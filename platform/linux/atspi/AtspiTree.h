@@ -21,11 +21,15 @@ namespace AtspiTree {
 std::optional<qint64> processId(AtspiAccessible *accessible);
 AtspiRole role(AtspiAccessible *accessible);
 bool hasState(AtspiAccessible *accessible, AtspiStateType state);
+// Whether the element may be on screen: showing, or where the toolkit never
+// says showing below a window (GTK 4), visible.
+bool mayBeShowing(AtspiAccessible *accessible);
+bool mayBeShowing(AtspiStateSet *states);
 std::vector<AccessiblePtr> children(AtspiAccessible *accessible);
 
 // The application's active window.
 AccessiblePtr activeWindow(AtspiAccessible *application);
-// The showing descendant that has the keyboard focus.
+// The descendant that has the keyboard focus (hidden parts are skipped).
 AccessiblePtr focusedDescendant(AtspiAccessible *window, QDeadlineTimer deadline);
 // The first menu bar in the window.
 AccessiblePtr menuBar(AtspiAccessible *window, QDeadlineTimer deadline);

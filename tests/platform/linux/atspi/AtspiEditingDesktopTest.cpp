@@ -1,3 +1,4 @@
+#include "tests/QtPrinters.h"
 #include "platform/linux/atspi/AtspiTree.h"
 
 #include "platform/linux/atspi/AtspiElement.h"
@@ -17,7 +18,7 @@ using Toolkit = TargetApplication::Toolkit;
 
 // Reading and editing another application's text through accessibility
 // alone, the way Velmora works where its keys reach no other window: run in
-// a native Wayland session and on X11, against GTK 3 and Qt 6.
+// a native Wayland session and on X11, against GTK 3, GTK 4 and Qt 6.
 class AtspiEditingDesktopTest : public testing::TestWithParam<Toolkit> {
 protected:
     void SetUp() override
@@ -71,8 +72,10 @@ TEST_P(AtspiEditingDesktopTest, ReadsTheSelectionInUtf16)
         EXPECT_EQ(field->selectedText(), QStringLiteral("мир \U0001F600"));
         EXPECT_TRUE(field->canEditText());
         const std::optional<QRectF> bounds = field->boundsForRange(TextRange{6, 6});
-        ASSERT_TRUE(bounds);
-        EXPECT_GT(bounds->width(), 0);
+        // GTK 4.8 tells nobody where its text is; the popup then goes elsewhere.
+        ASSERT_EQ(bounds.has_value(), GetParam() != Toolkit::gtk4);
+        if (bounds)
+            EXPECT_GT(bounds->width(), 0);
     }
 }
 
@@ -116,7 +119,7 @@ TEST_P(AtspiEditingDesktopTest, ReadOnlyAndPasswordFields)
     EXPECT_TRUE(password->isSecureTextField());
 }
 
-INSTANTIATE_TEST_SUITE_P(Toolkits, AtspiEditingDesktopTest, testing::Values(Toolkit::gtk, Toolkit::qt),
+INSTANTIATE_TEST_SUITE_P(Toolkits, AtspiEditingDesktopTest, testing::Values(Toolkit::gtk, Toolkit::gtk4, Toolkit::qt),
                          [](const testing::TestParamInfo<Toolkit> &info) {
                              return std::string(TargetApplication::name(info.param));
                          });
