@@ -1,7 +1,7 @@
 // Velmora in a Wayland session, as its users run it there: the desktop grants
 // no global shortcuts, so they bind `velmora --trigger …` in its keyboard
 // settings, which this test runs in their place. The targets are native
-// Wayland GTK 3 and Qt 6 windows; Velmora's own windows go through XWayland
+// Wayland GTK 3, GTK 4 and Qt 6 windows; Velmora's own windows go through XWayland
 // when the session has it and are native Wayland windows otherwise.
 #include "platform/linux/wayland/WaylandPlatform.h"
 #include "tests/app/VelmoraProgram.h"
@@ -117,7 +117,8 @@ TEST_P(VelmoraWayland, FieldsItMayNotReadOrWriteSayWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, VelmoraWayland,
-                         testing::Values(TargetApplication::Toolkit::gtk, TargetApplication::Toolkit::qt),
+                         testing::Values(TargetApplication::Toolkit::gtk, TargetApplication::Toolkit::gtk4,
+                                         TargetApplication::Toolkit::qt),
                          [](const testing::TestParamInfo<TargetApplication::Toolkit> &info) {
                              return std::string(TargetApplication::name(info.param));
                          });
