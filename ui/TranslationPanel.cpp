@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace {
 const QMargins shadowMargins(16, 12, 16, 20);
 constexpr int shadowBlur = 14;
 constexpr double shadowOffset = 4;
+
+constexpr std::size_t rememberedSizes = 16;
 
 // Assistive technologies announce the popup as a window with its title.
 QAccessibleInterface *accessibleWindow(const QString &className, QObject *object)
@@ -44,6 +47,9 @@ TranslationPanel::TranslationPanel(WindowSystem &windowSystem, QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground, m_translucent);
     setFocusPolicy(Qt::NoFocus);
     resize(PopupGeometry::initialSize.toSize().grownBy(m_shadow));
+    // A fixed width tells tiling compositors that this window floats.
+    setFixedWidth(PopupView::cardWidth + m_shadow.left() + m_shadow.right());
+    setMinimumHeight(1 + m_shadow.top() + m_shadow.bottom());
 }
 
 void TranslationPanel::setCard(PopupView *card)
@@ -68,8 +74,35 @@ void TranslationPanel::present()
         m_windowSystem.showOnAllWorkspaces(winId());
 }
 
+void TranslationPanel::setCardGeometry(QRect card)
+{
+    const QRect window = card.marginsAdded(m_shadow);
+    if (m_askedSizes.empty() || m_askedSizes.back() != window.size()) {
+        m_askedSizes.push_back(window.size());
+        if (m_askedSizes.size() > rememberedSizes)
+            m_askedSizes.pop_front();
+    }
+    setGeometry(window);
+}
+
+void TranslationPanel::keepTheLatestAskedSize()
+{
+    // The card's size is ours to choose, but a Wayland compositor may confirm
+    // an earlier size after a later one was asked for (sway does when it
+    // activates the window), and Qt then takes that; ask for the latest again.
+    if (m_askedSizes.empty() || size() == m_askedSizes.back())
+        return;
+    if (std::find(m_askedSizes.begin(), m_askedSizes.end() - 1, size()) == m_askedSizes.end() - 1)
+        return; // a size the window system chose itself
+    QTimer::singleShot(0, this, [this] {
+        if (!m_askedSizes.empty())
+            resize(m_askedSizes.back());
+    });
+}
+
 void TranslationPanel::resizeEvent(QResizeEvent *)
 {
+    keepTheLatestAskedSize();
     if (m_card)
         m_card->setGeometry(cardRect());
     if (!m_translucent)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QMargins>
+#include <QSize>
 #include <QWidget>
+
+#include <deque>
 
 class PopupView;
 class WindowSystem;
@@ -25,7 +28,7 @@ public:
     bool isTranslucent() const { return m_translucent; }
     // Where the card is on the desktop; the window is larger by the shadow.
     QRect cardGeometry() const { return geometry().marginsRemoved(m_shadow); }
-    void setCardGeometry(QRect card) { setGeometry(card.marginsAdded(m_shadow)); }
+    void setCardGeometry(QRect card);
     // The card within the window.
     QRect cardRect() const { return rect().marginsRemoved(m_shadow); }
 
@@ -41,9 +44,13 @@ protected:
 private:
     void shapeToCard();
     void passClicksOutsideTheCard();
+    void keepTheLatestAskedSize();
 
     WindowSystem &m_windowSystem;
     PopupView *m_card = nullptr;
     bool m_translucent;
     QMargins m_shadow;
+    // The latest sizes asked of the window system, oldest first: enough to
+    // tell a late answer to an earlier request from a size it chose itself.
+    std::deque<QSize> m_askedSizes;
 };

@@ -35,13 +35,6 @@ void PrintTo(Compositor compositor, std::ostream *out)
     *out << (compositor == Compositor::none ? "plain" : "composited");
 }
 
-// Lets the event loop run for a while, for events that should change nothing.
-void settle(int milliseconds = 300)
-{
-    QDeadlineTimer deadline(milliseconds);
-    waitUntil([&] { return deadline.hasExpired(); }, milliseconds + 100);
-}
-
 QPoint centreOf(const QWidget &widget)
 {
     return widget.mapToGlobal(widget.rect().center());

@@ -15,3 +15,9 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     }
     return true;
 }
+
+void settle(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    waitUntil([&] { return deadline.hasExpired(); }, milliseconds + 100);
+}
