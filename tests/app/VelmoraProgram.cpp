@@ -49,6 +49,9 @@ void VelmoraProgram::installModel()
 
 void VelmoraProgram::launch(const QProcessEnvironment &variables)
 {
+    // A test may end velmora and launch it again: only this run's log counts.
+    velmoraLog.clear();
+    QObject::disconnect(&velmora, &QProcess::readyReadStandardError, nullptr, nullptr);
     velmora.setProcessEnvironment(variables);
     velmora.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     QObject::connect(&velmora, &QProcess::readyReadStandardError, [this] {

@@ -46,11 +46,21 @@ protected:
     void triggerOnSelection(const QString &text, const QString &workflow,
                             const QString &widget = QStringLiteral("entry"))
     {
+        ASSERT_NO_FATAL_FAILURE(select(text, widget));
+        ASSERT_NO_FATAL_FAILURE(trigger(workflow));
+    }
+
+    void select(const QString &text, const QString &widget = QStringLiteral("entry"))
+    {
         target().show(widget, text, text);
         ASSERT_TRUE(waitUntil([&] {
             const auto front = m_backEnd->platform().workspace.frontmostApplication();
             return front && front->processId == target().processId();
         })) << "the target never became the active window";
+    }
+
+    void trigger(const QString &workflow)
+    {
         QProcess trigger;
         trigger.setProcessEnvironment(environment());
         trigger.start(QStringLiteral(VELMORA_EXECUTABLE), {QStringLiteral("--trigger"), workflow});
@@ -71,6 +81,19 @@ private:
 TEST_P(VelmoraWayland, ReadShowsTheTranslationInThePopup)
 {
     ASSERT_NO_FATAL_FAILURE(triggerOnSelection(QStringLiteral("Sounds good"), QStringLiteral("read")));
+    EXPECT_TRUE(popupShows(QStringLiteral("Звучит хорошо"))) << screen();
+}
+
+// Velmora started after the text was selected, as when a session restores
+// the editor first: it never heard the field take the focus, and its popup
+// takes the focus from the field before the selection is read.
+TEST_P(VelmoraWayland, ReadsASelectionMadeBeforeItStarted)
+{
+    velmora.terminate();
+    ASSERT_TRUE(velmora.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Sounds good")));
+    ASSERT_NO_FATAL_FAILURE(launch(environment()));
+    ASSERT_NO_FATAL_FAILURE(trigger(QStringLiteral("read")));
     EXPECT_TRUE(popupShows(QStringLiteral("Звучит хорошо"))) << screen();
 }
 

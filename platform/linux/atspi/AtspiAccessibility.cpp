@@ -44,6 +44,12 @@ AccessibilityElementPtr AtspiAccessibility::focusedElement()
     return owner ? owner->focusedElement() : nullptr;
 }
 
+void AtspiAccessibility::learnFocusIn(const AccessiblePtr &window, qint64 processId)
+{
+    if (focusTracker())
+        m_focus->learnFrom(window, processId);
+}
+
 AccessibilityApplicationPtr AtspiAccessibility::application(qint64 processId)
 {
     if (processId == m_workspace.ownProcessId() || !focusTracker())

@@ -19,6 +19,10 @@ public:
     AccessibilityApplicationPtr application(qint64 processId) override;
     bool knowsScreenPositions() const override { return m_positions == Positions::screen; }
 
+    // Learns the element focused in an application's active window, where no
+    // focus event told of it (focused before Velmora listened).
+    void learnFocusIn(const AccessiblePtr &window, qint64 processId);
+
 private:
     // Null while there is no accessibility bus.
     AtspiFocusTracker *focusTracker();

@@ -3,14 +3,6 @@
 #include "platform/linux/atspi/AtspiElement.h"
 #include "platform/linux/atspi/AtspiFocusTracker.h"
 
-namespace {
-
-// Bounds the walks through an application's tree, on top of the per-call
-// time-out: a large tree must not stall a read.
-constexpr int walkBudgetMs = 150;
-
-} // namespace
-
 AtspiApplicationRoot::AtspiApplicationRoot(AccessiblePtr root, qint64 processId, AtspiFocusTracker &focus)
     : m_root(std::move(root)), m_processId(processId), m_focus(focus)
 {
@@ -29,12 +21,9 @@ AccessibilityElementPtr AtspiApplicationRoot::focusedElement()
         return std::make_shared<AtspiElement>(std::move(focused));
     // Missed events (an application that started focused, a bridge that
     // started late): search the active window for the focused element.
-    AccessiblePtr window = AtspiTree::activeWindow(m_root.get());
-    if (window) {
-        if (AccessiblePtr found = AtspiTree::focusedDescendant(window.get(), QDeadlineTimer(walkBudgetMs))) {
-            m_focus.remember(found, m_processId);
+    if (AccessiblePtr window = AtspiTree::activeWindow(m_root.get())) {
+        if (AccessiblePtr found = m_focus.findIn(window, m_processId))
             return std::make_shared<AtspiElement>(std::move(found));
-        }
     }
     // GTK 3 drops the focused state of the field for good when one of its
     // menu items is pressed through AT-SPI, although the field keeps the
@@ -56,7 +45,7 @@ void AtspiApplicationRoot::forEachMenuItem(const std::function<bool(const Access
     AccessiblePtr window = AtspiTree::activeWindow(m_root.get());
     if (!window)
         return;
-    AccessiblePtr bar = AtspiTree::menuBar(window.get(), QDeadlineTimer(walkBudgetMs));
+    AccessiblePtr bar = AtspiTree::menuBar(window.get(), QDeadlineTimer(AtspiTree::walkBudgetMs));
     if (!bar)
         return;
     // GTK lists menus right under the bar; Qt lists a menu item per title

@@ -68,6 +68,22 @@ void AtspiFocusTracker::focusChanged(AtspiAccessible *source, bool gained)
     remember(m_focused, *processId);
 }
 
+AccessiblePtr AtspiFocusTracker::findIn(const AccessiblePtr &window, qint64 processId)
+{
+    AccessiblePtr found = AtspiTree::focusedDescendant(window.get(), QDeadlineTimer(AtspiTree::walkBudgetMs));
+    if (found)
+        remember(found, processId);
+    return found;
+}
+
+void AtspiFocusTracker::learnFrom(const AccessiblePtr &window, qint64 processId)
+{
+    const AccessiblePtr last = lastFocusedIn(processId);
+    if (last && AtspiTree::hasState(last.get(), ATSPI_STATE_FOCUSED))
+        return;
+    findIn(window, processId);
+}
+
 void AtspiFocusTracker::remember(const AccessiblePtr &element, qint64 processId)
 {
     if (!isMenu(element.get()))

@@ -21,11 +21,16 @@ public:
     // The element of the process that gained the focus last, whether or not
     // it still reports it; null when none did or it is no longer shown.
     AccessiblePtr lastFocusedIn(qint64 processId) const;
-    // An element a search found focused: its gain came before we listened
-    // (a field focused since its window opened) or was never sent.
-    void remember(const AccessiblePtr &element, qint64 processId);
+    // Searches the window for its focused element and remembers it: its gain
+    // came before we listened (a field focused since its window opened) or
+    // was never sent. Null when nothing there is focused.
+    AccessiblePtr findIn(const AccessiblePtr &window, qint64 processId);
+    // Searches the window only when the process's focused element is not
+    // known yet, so repeated asks cost nothing.
+    void learnFrom(const AccessiblePtr &window, qint64 processId);
 
 private:
+    void remember(const AccessiblePtr &element, qint64 processId);
     static void onEvent(AtspiEvent *event, void *tracker);
     void focusChanged(AtspiAccessible *source, bool gained);
 

@@ -27,6 +27,10 @@ bool mayBeShowing(AtspiAccessible *accessible);
 bool mayBeShowing(AtspiStateSet *states);
 std::vector<AccessiblePtr> children(AtspiAccessible *accessible);
 
+// Bounds the walks through an application's tree, on top of the per-call
+// time-out: a large tree must not stall a read.
+inline constexpr int walkBudgetMs = 150;
+
 // The application's active window.
 AccessiblePtr activeWindow(AtspiAccessible *application);
 // The descendant that has the keyboard focus (hidden parts are skipped).

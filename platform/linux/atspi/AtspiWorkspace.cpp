@@ -21,8 +21,10 @@ std::optional<RunningApplication> AtspiWorkspace::frontmostApplication() const
         // until the time-out.
         if (!processId || *processId == ownProcessId())
             continue;
-        if (AtspiTree::activeWindow(root.get())) {
+        if (const AccessiblePtr window = AtspiTree::activeWindow(root.get())) {
             m_lastFrontmost = processId;
+            if (m_activeWindowObserver)
+                m_activeWindowObserver(window, *processId);
             return runningApplication(*processId);
         }
     }

@@ -41,6 +41,12 @@ WaylandPlatform::WaylandPlatform()
     m_workspace = std::make_unique<AtspiWorkspace>();
     m_accessibility = std::make_unique<AtspiAccessibility>(*m_workspace,
                                                            AtspiAccessibility::Positions::windowRelative);
+    // The compositor gives Velmora's popup the focus when it appears, so the
+    // field the user works in is learned while its window is still active.
+    m_workspace->setActiveWindowObserver([accessibility = m_accessibility.get()](const AccessiblePtr &window,
+                                                                                 qint64 processId) {
+        accessibility->learnFocusIn(window, processId);
+    });
     // Reading and editing through accessibility needs no synthetic input.
     m_trust = std::make_unique<A11yBusTrust>(nullptr);
     m_clipboard = std::make_unique<QtClipboard>();
