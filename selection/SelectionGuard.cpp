@@ -16,6 +16,18 @@ bool liesInside(const QString &value, const TextRange &range)
 
 } // namespace
 
+bool isPasteCutShort(const QString &current, const QString &value, const TextRange &range, const QString &pasted)
+{
+    if (!liesInside(value, range))
+        return false;
+    const QStringView before = QStringView(value).left(range.location);
+    const QStringView after = QStringView(value).mid(range.end());
+    if (current.size() < before.size() + after.size() || !current.startsWith(before) || !current.endsWith(after))
+        return false;
+    const QStringView kept = QStringView(current).mid(before.size(), current.size() - before.size() - after.size());
+    return kept.size() < pasted.size() && pasted.startsWith(kept);
+}
+
 FieldEdit editBetween(const QString &from, const QString &to)
 {
     const qsizetype shorter = std::min(from.size(), to.size());

@@ -25,6 +25,11 @@ bool matches(const QString &original, const QString &current, const std::optiona
 std::optional<QString> replacing(const std::optional<QString> &value, const std::optional<TextRange> &range,
                                  const QString &original, const QString &text);
 
+// Whether `current` is `value` with `range` replaced by a proper beginning of
+// `pasted` (possibly nothing): a paste the field cut short, as fields with a
+// length limit do.
+bool isPasteCutShort(const QString &current, const QString &value, const TextRange &range, const QString &pasted);
+
 // One edit of a field: `range` of its value is to hold `text`.
 struct FieldEdit {
     TextRange range;

@@ -160,7 +160,7 @@ QCoro::Task<> SelectionService::replace(SelectedText selection, QString text, st
     checkCancellation(stop);
 
     if (!verified)
-        explainUnverified(selection, expected);
+        co_await explainUnverified(selection, text, expected);
     logSelection(QStringLiteral("paste_finished verified_value=%1").arg(VelmoraLog::boolean(verified)));
 }
 
@@ -202,15 +202,24 @@ QCoro::Task<bool> SelectionService::restoreOriginal(const SelectedText &selectio
     co_return co_await awaitValue(field, selection.originalValue);
 }
 
-void SelectionService::explainUnverified(const SelectedText &selection, const std::optional<QString> &expected)
+QCoro::Task<> SelectionService::explainUnverified(const SelectedText &selection, const QString &text,
+                                                  const std::optional<QString> &expected)
 {
     if (!selection.element)
-        return;
+        co_return;
     if (expected) {
         const std::optional<QString> now = selection.element->value();
         if (now && !UnicodeText::equivalent(*now, *expected)) {
             if (selection.originalValue && UnicodeText::equivalent(*now, *selection.originalValue))
                 throw VelmoraError::notEditable();
+            // The paste took the user's text and left only part of its own:
+            // that, and nothing less clear, is undone where the field allows.
+            if (SelectionGuard::isPasteCutShort(*now, *selection.originalValue, *selection.range, text) &&
+                selection.element->canEditText()) {
+                const bool restored = co_await restoreOriginal(selection);
+                if (restored)
+                    throw VelmoraError::notEditable();
+            }
             throw VelmoraError::changedSelection();
         }
     }

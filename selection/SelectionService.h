@@ -102,13 +102,15 @@ private:
     // Polls the element's value until it equals `expected` (none: never)
     // or the verification window ends.
     QCoro::Task<bool> awaitValue(AccessibilityElementPtr element, std::optional<QString> expected);
-    // After an edit that could not be verified: throws notEditable when the
-    // field still shows the selection, changedSelection when it shows
-    // something else; returns when nothing tells.
+    // After a paste of `text` that could not be verified: throws notEditable
+    // when the field still shows the selection, or showed a paste cut short
+    // and has the selection back; changedSelection when it shows something
+    // else; returns when nothing tells.
+    QCoro::Task<> explainUnverified(const SelectedText &selection, const QString &text,
+                                    const std::optional<QString> &expected);
     // Puts the captured value back into the field after a failed edit; true
     // once the field shows it again.
     QCoro::Task<bool> restoreOriginal(const SelectedText &selection);
-    void explainUnverified(const SelectedText &selection, const std::optional<QString> &expected);
     void checkSelectionLength(const QString &text) const;
     bool isFrontmost(const RunningApplication &application) const;
     void confirmUnchanged(const SelectedText &selection, const QString &copied);

@@ -118,6 +118,30 @@ TEST(SelectionGuard, Replacing)
         EXPECT_EQ(SelectionGuard::replacing(c.value, c.range, c.original, c.text), c.expected) << c.name;
 }
 
+TEST(SelectionGuard, IsPasteCutShort)
+{
+    struct Case {
+        const char *name;
+        QString current;
+        bool expected;
+    };
+    // "Say hello to all." with "hello" replaced by a paste of "привет".
+    const Case cases[] = {
+        {"cut after three letters", "Say при to all.", true},
+        {"nothing pasted but the selection gone", "Say  to all.", true},
+        {"the whole paste", "Say привет to all.", false},
+        {"unchanged", "Say hello to all.", false},
+        {"something else pasted", "Say пока to all.", false},
+        {"the end of the field gone too", "Say при to", false},
+        {"the start of the field changed", "Now при to all.", false},
+        {"longer than the paste", "Say приветик to all.", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SelectionGuard::isPasteCutShort(c.current, "Say hello to all.", TextRange{4, 5}, "привет"), c.expected)
+            << c.name;
+    EXPECT_FALSE(SelectionGuard::isPasteCutShort("Say", "Say", TextRange{2, 5}, "x")) << "range outside the value";
+}
+
 TEST(SelectionGuard, EditBetween)
 {
     struct Case {

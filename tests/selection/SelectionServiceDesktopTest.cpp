@@ -225,9 +225,8 @@ TEST_P(SelectionServiceDesktopTest, ReadOnlyViewIsNotEditable)
 
 TEST_P(SelectionServiceDesktopTest, FieldThatCutsTheNewTextShortKeepsTheUsersText)
 {
-    if (!throughAccessibility())
-        GTEST_SKIP() << "a paste cannot be taken back where synthetic keys reach the application";
-    // GTK drops what does not fit, Qt cuts the whole value to the limit.
+    // A paste and GTK's accessibility edit drop what does not fit; Qt's
+    // accessibility edit cuts the whole value to the limit.
     const QString text = QStringLiteral("Code: AB-12, then more.");
     target().limitLength(int(text.size()));
     showSelected("entry", text, "AB-12");

@@ -181,7 +181,21 @@ TEST_F(ReplaceTest, OutcomeOfThePaste)
         std::optional<QString> finalValue;
         std::optional<bool> verified;
         double minimumWait;
+        double maximumWait = 0.375;
     };
+    // The application answers the paste by showing `value`.
+    const auto pasteLeaves = [](const QString &value, bool editsText = true) {
+        return [value, editsText](SelectionScene &s) {
+            s.target.swallowsPaste = true;
+            s.target.field->editsText = editsText;
+            s.fake.keyboard.onCommand = [&s, value, answer = s.fake.keyboard.onCommand](CommandKey key) {
+                answer(key);
+                if (key == CommandKey::paste)
+                    s.target.field->text = value;
+            };
+        };
+    };
+    const QString cutShort = QStringLiteral("Say при to everyone. Bye.");
     const Case cases[] = {
         {"shows at once", [](SelectionScene &) {}, std::nullopt, replaced, true, 0.0},
         {"shows just inside the window", [](SelectionScene &s) { s.target.pasteDelay = 0.3; }, std::nullopt, replaced,
@@ -197,16 +211,16 @@ TEST_F(ReplaceTest, OutcomeOfThePaste)
          std::nullopt, replaced, false, 0.35},
         {"paste swallowed, field unchanged", [](SelectionScene &s) { s.target.swallowsPaste = true; }, Kind::notEditable,
          original, std::nullopt, 0.35},
-        {"field changed to something else",
-         [](SelectionScene &s) {
-             s.target.swallowsPaste = true;
-             s.fake.keyboard.onCommand = [&s, answer = s.fake.keyboard.onCommand](CommandKey key) {
-                 answer(key);
-                 if (key == CommandKey::paste)
-                     s.target.field->text = QStringLiteral("Something else");
-             };
-         },
-         Kind::changedSelection, QStringLiteral("Something else"), std::nullopt, 0.35},
+        {"field changed to something else", pasteLeaves(QStringLiteral("Something else")), Kind::changedSelection,
+         QStringLiteral("Something else"), std::nullopt, 0.35},
+        // A length limit cut the paste: the user's text is put back where
+        // the field takes edits through accessibility.
+        {"paste cut short", pasteLeaves(cutShort), Kind::notEditable, original, std::nullopt, 0.35,
+         0.375 + SelectionService::pollInterval},
+        {"paste cut short in a field without accessible editing", pasteLeaves(cutShort, false),
+         Kind::changedSelection, cutShort, std::nullopt, 0.35},
+        {"paste cut short with the field's end gone", pasteLeaves(QStringLiteral("Say при to everyone.")),
+         Kind::changedSelection, QStringLiteral("Say при to everyone."), std::nullopt, 0.35},
         {"old text still selected though the value is unknown now",
          [](SelectionScene &s) {
              s.target.swallowsPaste = true;
@@ -230,7 +244,7 @@ TEST_F(ReplaceTest, OutcomeOfThePaste)
         EXPECT_EQ(error, c.expected) << c.name;
         EXPECT_EQ(row.target.field->text, c.finalValue) << c.name;
         EXPECT_GE(row.fake.clock.elapsed() - start, 0.025 + c.minimumWait - 1e-9) << c.name;
-        EXPECT_LE(row.fake.clock.elapsed() - start, 0.025 + 0.375 + 1e-9) << c.name;
+        EXPECT_LE(row.fake.clock.elapsed() - start, 0.025 + c.maximumWait + 1e-9) << c.name;
         EXPECT_TRUE(row.clipboardIsTheUsers()) << c.name << ": restored after the paste";
         const QStringList lines = [&] {
             QStringList all;
