@@ -1,5 +1,5 @@
 # velmora_add_test(NAME <name> LABELS <label...> SOURCES <file...> LIBS <target...>
-#                  [MAIN gtest|qt|own] [TIMEOUT <seconds>] [LAUNCHER <program>])
+#                  [MAIN gtest|qt|own] [TIMEOUT <seconds>] [LAUNCHER <program> [<argument>...]])
 # One GoogleTest executable whose cases CTest registers one by one, so a single
 # case runs with `ctest -R`. MAIN qt runs the cases inside a QCoreApplication
 # (needed for coroutines, timers and queued calls); MAIN own means the sources
@@ -7,7 +7,7 @@
 # prepares its surroundings (the desktop tests' virtual desktop);
 # velmora_run_test_under runs it once more through another.
 function(velmora_add_test)
-  cmake_parse_arguments(ARG "" "NAME;TIMEOUT;MAIN;LAUNCHER" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT;MAIN" "LABELS;SOURCES;LIBS;LAUNCHER" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -13,6 +13,18 @@ struct Combination {
     Qt::KeyboardModifiers modifiers;
 };
 
+HotkeyPurpose purposeOf(int id)
+{
+    switch (id) {
+    case readId:
+        return {QStringLiteral("read"), QStringLiteral("Перевести выделенное")};
+    case replaceId:
+        return {QStringLiteral("replace"), QStringLiteral("Перевести и заменить")};
+    default:
+        return {QStringLiteral("proofread"), QStringLiteral("Проверить английский")};
+    }
+}
+
 // Keys are the physical keys of T and P in the US layout; Option is Alt.
 Combination combinationFor(int id, ShortcutStyle style)
 {
@@ -38,7 +50,7 @@ Hotkeys::Hotkeys(HotkeyService &service) : m_service(service)
 bool Hotkeys::registerOne(int id, ShortcutStyle style)
 {
     const Combination combination = combinationFor(id, style);
-    if (!m_service.registerHotkey(id, combination.key, combination.modifiers))
+    if (!m_service.registerHotkey(id, purposeOf(id), combination.key, combination.modifiers))
         return false;
     m_references.push_back(id);
     return true;

@@ -25,7 +25,7 @@ public:
     std::function<void(int)> handler;
 
     bool isAvailable() const override { return available; }
-    bool registerHotkey(int id, QChar key, Qt::KeyboardModifiers modifiers) override
+    bool registerHotkey(int id, const HotkeyPurpose &, QChar key, Qt::KeyboardModifiers modifiers) override
     {
         const Combination combination{key, modifiers};
         if (!available || taken.contains(combination))

@@ -3,6 +3,7 @@
 #include "platform/linux/atspi/A11yBusTrust.h"
 #include "platform/linux/atspi/AtspiWorkspace.h"
 #include "platform/linux/QtClipboard.h"
+#include "platform/linux/wayland/PortalHotkeyService.h"
 #include "platform/linux/wayland/WaylandHotkeyService.h"
 #include "platform/linux/wayland/WaylandInputMonitor.h"
 #include "platform/linux/wayland/WaylandKeyboard.h"
@@ -10,11 +11,19 @@
 #include "platform/linux/wayland/WaylandWindowSystem.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+namespace {
+
+// The bus may have to start the portal and its back end first.
+constexpr int portalTimeoutMs = 5000;
+
+} // namespace
 
 bool WaylandPlatform::isAvailable()
 {
@@ -50,7 +59,9 @@ WaylandPlatform::WaylandPlatform()
     // Reading and editing through accessibility needs no synthetic input.
     m_trust = std::make_unique<A11yBusTrust>(nullptr);
     m_clipboard = std::make_unique<QtClipboard>();
-    m_hotkeys = std::make_unique<WaylandHotkeyService>();
+    m_hotkeys = PortalHotkeyService::open(QDBusConnection::sessionBus(), portalTimeoutMs);
+    if (!m_hotkeys)
+        m_hotkeys = std::make_unique<WaylandHotkeyService>();
     m_clock = std::make_unique<SystemClock>();
     m_inputMonitor = std::make_unique<WaylandInputMonitor>();
     m_windowSystem = std::make_unique<WaylandWindowSystem>();

@@ -8,7 +8,7 @@ class A11yBusTrust;
 class AtspiAccessibility;
 class AtspiWorkspace;
 class QtClipboard;
-class WaylandHotkeyService;
+class HotkeyService;
 class WaylandInputMonitor;
 class WaylandKeyboard;
 class WaylandWindowSystem;
@@ -36,7 +36,7 @@ private:
     std::unique_ptr<AtspiAccessibility> m_accessibility;
     std::unique_ptr<A11yBusTrust> m_trust;
     std::unique_ptr<QtClipboard> m_clipboard;
-    std::unique_ptr<WaylandHotkeyService> m_hotkeys;
+    std::unique_ptr<HotkeyService> m_hotkeys;
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<WaylandInputMonitor> m_inputMonitor;
     std::unique_ptr<WaylandWindowSystem> m_windowSystem;

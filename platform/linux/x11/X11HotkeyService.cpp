@@ -43,7 +43,7 @@ X11HotkeyService::~X11HotkeyService()
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-bool X11HotkeyService::registerHotkey(int id, QChar key, Qt::KeyboardModifiers modifiers)
+bool X11HotkeyService::registerHotkey(int id, const HotkeyPurpose &, QChar key, Qt::KeyboardModifiers modifiers)
 {
     unregisterHotkey(id);
     const std::optional<X11Keymap> keymap = X11Keymap::load(m_x11);

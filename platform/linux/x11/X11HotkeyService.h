@@ -20,7 +20,7 @@ public:
     ~X11HotkeyService() override;
 
     bool isAvailable() const override { return true; }
-    bool registerHotkey(int id, QChar key, Qt::KeyboardModifiers modifiers) override;
+    bool registerHotkey(int id, const HotkeyPurpose &purpose, QChar key, Qt::KeyboardModifiers modifiers) override;
     void unregisterHotkey(int id) override;
     void setPressHandler(std::function<void(int id)> handler) override;
 
