@@ -1,6 +1,7 @@
 #include "tests/app/VelmoraProgram.h"
 
 #include "tools/test-desktop/AccessibleTree.h"
+#include "tools/test-desktop/TestDesktop.h"
 #include "tools/test-desktop/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,13 @@ void VelmoraProgram::installModel()
     QSettings settings(home.filePath(QStringLiteral("config/Velmora/Velmora.conf")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("hasLaunched"), true);
     settings.sync();
+}
+
+void VelmoraProgram::installModelOnWayland()
+{
+    if (const auto reason = missingWaylandTestDesktop())
+        GTEST_SKIP() << reason->toStdString();
+    installModel();
 }
 
 void VelmoraProgram::launch(const QProcessEnvironment &variables)

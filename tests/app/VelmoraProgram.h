@@ -19,6 +19,9 @@ protected:
     // Installs the model into the home; skips the test when the real
     // tokenizer is missing (the caller checks IsSkipped()).
     void installModel();
+    // The same in a Wayland session; skips the test without a Wayland test
+    // desktop too.
+    void installModelOnWayland();
     // Starts velmora with these variables, as a rule environment(), and
     // waits until its log (shown here too) says it has launched.
     void launch(const QProcessEnvironment &variables);

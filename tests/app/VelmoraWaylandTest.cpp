@@ -7,7 +7,6 @@
 #include "tests/app/VelmoraProgram.h"
 #include "tools/test-desktop/TargetApplication.h"
 #include "tools/test-desktop/ToolOutput.h"
-#include "tools/test-desktop/TestDesktop.h"
 #include "tools/test-desktop/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +19,8 @@ class VelmoraWayland : public testing::TestWithParam<TargetApplication::Toolkit>
 protected:
     void SetUp() override
     {
-        if (const auto reason = missingWaylandTestDesktop())
-            GTEST_SKIP() << reason->toStdString();
-        installModel();
-        if (IsSkipped() || HasFatalFailure())
+        ASSERT_NO_FATAL_FAILURE(installModelOnWayland());
+        if (IsSkipped())
             return;
         m_backEnd = std::make_unique<WaylandPlatform>();
         // Launched means listening to the trigger commands too.

@@ -1,14 +1,15 @@
 #include "platform/linux/wayland/PortalHotkeyService.h"
 
 #include "shortcuts/Hotkeys.h"
+#include "tools/test-desktop/ShortcutDaemon.h"
 #include "tools/test-desktop/TestDesktop.h"
 #include "tools/test-desktop/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QKeyCombination>
 
 #include <map>
@@ -21,33 +22,6 @@ namespace {
 
 constexpr int portalTimeoutMs = 20000;
 
-// The keys the shortcut daemon holds for each shortcut of a component.
-std::map<QString, QList<int>> keysOf(const QString &component)
-{
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/") + component,
-        QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("allShortcutInfos")));
-    std::map<QString, QList<int>> keys;
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return keys;
-    // a(ssssssaiai): shortcut, its name, component, its name, context, its name, keys, default keys
-    const QDBusArgument infos = reply.arguments().value(0).value<QDBusArgument>();
-    infos.beginArray();
-    while (!infos.atEnd()) {
-        QString text[6];
-        QList<int> active;
-        QList<int> defaults;
-        infos.beginStructure();
-        for (QString &field : text)
-            infos >> field;
-        infos >> active >> defaults;
-        infos.endStructure();
-        keys[text[0]] = active;
-    }
-    infos.endArray();
-    return keys;
-}
-
 // Whether the portal holds a session of this process under `token`; the
 // desktop binds a session's shortcuts before the portal announces it.
 bool sessionOpen(const QString &token)
@@ -59,14 +33,6 @@ bool sessionOpen(const QString &token)
                                                       QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.portal.Session") << QStringLiteral("version");
     return QDBusConnection::sessionBus().call(get).type() == QDBusMessage::ReplyMessage;
-}
-
-void press(const QString &component, const QString &shortcut)
-{
-    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/") + component,
-        QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("invokeShortcut"))
-                                       << shortcut);
 }
 
 int combined(Qt::KeyboardModifiers modifiers, Qt::Key key)
@@ -114,11 +80,11 @@ TEST_F(PortalHotkeys, TheStyleBecomesTheDesktopsShortcutsAndTheirPressesRunTheWo
         {"proofread", {combined(Qt::AltModifier, Qt::Key_P)}},
     };
     ASSERT_TRUE(waitUntil([] { return sessionOpen("velmora_alt_t"); }, portalTimeoutMs));
-    EXPECT_EQ(keysOf("velmora_alt_t"), expected);
+    EXPECT_EQ(ShortcutDaemon::keys("velmora_alt_t"), expected);
 
     for (const char *shortcut : {"read", "replace", "proofread"}) {
         SCOPED_TRACE(shortcut);
-        press("velmora_alt_t", shortcut);
+        ShortcutDaemon::press("velmora_alt_t", shortcut);
         EXPECT_TRUE(waitUntil([&] { return presses[shortcut] == 1; }, portalTimeoutMs));
     }
     EXPECT_EQ(presses.size(), 3u);
@@ -130,13 +96,13 @@ TEST_F(PortalHotkeys, AnotherStyleGetsItsOwnShortcutsAndTheFormerOnesNoLongerRun
     ASSERT_TRUE(waitUntil([] { return sessionOpen("velmora_alt_t"); }, portalTimeoutMs));
     ASSERT_TRUE(hotkeys->registerStyle(ShortcutStyle::controlOption));
     ASSERT_TRUE(waitUntil([] { return sessionOpen("velmora_ctrl_alt_t"); }, portalTimeoutMs));
-    EXPECT_EQ(keysOf("velmora_ctrl_alt_t")["read"],
+    EXPECT_EQ(ShortcutDaemon::keys("velmora_ctrl_alt_t")["read"],
               QList<int>{combined(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T)});
     EXPECT_FALSE(sessionOpen("velmora_alt_t"));
 
     // The portal delivers in order: once the second press arrived, the first had its chance.
-    press("velmora_alt_t", "read");
-    press("velmora_ctrl_alt_t", "replace");
+    ShortcutDaemon::press("velmora_alt_t", "read");
+    ShortcutDaemon::press("velmora_ctrl_alt_t", "replace");
     EXPECT_TRUE(waitUntil([&] { return presses["replace"] == 1; }, portalTimeoutMs));
     EXPECT_EQ(presses["read"], 0);
 }
@@ -161,7 +127,7 @@ TEST_F(PortalHotkeys, OnlyThePortalCanPressThem)
                                               QStringLiteral("/org/freedesktop/DBus"),
                                               QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
 
-    press("velmora_alt_t", "proofread");
+    ShortcutDaemon::press("velmora_alt_t", "proofread");
     EXPECT_TRUE(waitUntil([&] { return presses["proofread"] == 1; }, portalTimeoutMs));
     EXPECT_EQ(presses["read"], 0);
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
