@@ -8,7 +8,8 @@ void AppDelegate::registerShortcuts()
 {
     std::optional<QString> warning;
     std::optional<QString> proofreadingWarning;
-    if (!m_hotkeys.sessionOffersShortcuts()) {
+    m_preferences.setSessionOffersShortcuts(m_hotkeys.sessionOffersShortcuts());
+    if (!m_preferences.sessionOffersShortcuts()) {
         // No combination is free or taken here, so the other warnings would mislead.
         warning = QStringLiteral("Этот сеанс не даёт приложениям общих сочетаний клавиш: назначь в настройках "
                                  "клавиатуры команды velmora --trigger read, replace и proofread.");
@@ -35,7 +36,10 @@ void AppDelegate::registerShortcuts()
 
 void AppDelegate::buildMenu()
 {
-    m_ui.installStatusMenu(MenuLayout::statusMenu(m_preferences.shortcutStyle()),
+    std::optional<ShortcutStyle> style;
+    if (m_preferences.sessionOffersShortcuts())
+        style = m_preferences.shortcutStyle();
+    m_ui.installStatusMenu(MenuLayout::statusMenu(style),
                            weakly<MenuCommand>(&AppDelegate::runMenuCommand));
     m_hasStatusItem = true;
 }

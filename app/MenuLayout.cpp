@@ -2,13 +2,15 @@
 
 namespace MenuLayout {
 
-std::vector<MenuRow> statusMenu(ShortcutStyle style)
+std::vector<MenuRow> statusMenu(std::optional<ShortcutStyle> style)
 {
-    const QString gap = QStringLiteral("    ");
+    const auto label = [&](QString (ShortcutStyle::*shortcut)() const) {
+        return style ? QStringLiteral("    ") + (*style.*shortcut)() : QString();
+    };
     return {
-        {QStringLiteral("Перевести выделенное") + gap + style.readLabel(), {}, MenuCommand::read},
-        {QStringLiteral("Перевести и заменить") + gap + style.writeLabel(), {}, MenuCommand::replace},
-        {QStringLiteral("Проверить английский") + gap + style.proofreadingLabel(), {}, MenuCommand::proofread},
+        {QStringLiteral("Перевести выделенное") + label(&ShortcutStyle::readLabel), {}, MenuCommand::read},
+        {QStringLiteral("Перевести и заменить") + label(&ShortcutStyle::writeLabel), {}, MenuCommand::replace},
+        {QStringLiteral("Проверить английский") + label(&ShortcutStyle::proofreadingLabel), {}, MenuCommand::proofread},
         MenuRow::separator(),
         {QStringLiteral("Словарь"), QStringLiteral("Ctrl+D"), MenuCommand::vocabulary},
         MenuRow::separator(),

@@ -33,8 +33,8 @@ struct MenuSection {
 namespace MenuLayout {
 
 // The tray icon's menu; its first three titles end in four spaces and the
-// shortcut of `style`.
-std::vector<MenuRow> statusMenu(ShortcutStyle style);
+// shortcut of `style`, or show none where the session has no shortcuts.
+std::vector<MenuRow> statusMenu(std::optional<ShortcutStyle> style);
 // The main menu: the application's section, then the edit section.
 std::vector<MenuSection> mainMenu();
 

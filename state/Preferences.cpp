@@ -85,3 +85,8 @@ void Preferences::setAccessibilityGranted(bool granted)
 {
     assign(this, m_accessibilityGranted, granted, &Preferences::accessibilityGrantedChanged);
 }
+
+void Preferences::setSessionOffersShortcuts(bool offered)
+{
+    assign(this, m_sessionOffersShortcuts, offered, &Preferences::sessionOffersShortcutsChanged);
+}

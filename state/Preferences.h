@@ -24,6 +24,8 @@ class Preferences : public QObject {
     Q_PROPERTY(std::optional<QString> proofreadingShortcutWarning READ proofreadingShortcutWarning
                    WRITE setProofreadingShortcutWarning NOTIFY proofreadingShortcutWarningChanged)
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted WRITE setAccessibilityGranted NOTIFY accessibilityGrantedChanged)
+    Q_PROPERTY(bool sessionOffersShortcuts READ sessionOffersShortcuts WRITE setSessionOffersShortcuts
+                   NOTIFY sessionOffersShortcutsChanged)
 
 public:
     // The version of the stored shortcut bindings this build writes.
@@ -52,6 +54,10 @@ public:
     void setProofreadingShortcutWarning(const std::optional<QString> &warning);
     bool accessibilityGranted() const { return m_accessibilityGranted; }
     void setAccessibilityGranted(bool granted);
+    // False where the desktop grants applications no global shortcuts at all,
+    // so no combination of any style means anything there.
+    bool sessionOffersShortcuts() const { return m_sessionOffersShortcuts; }
+    void setSessionOffersShortcuts(bool offered);
 
     QSettings &defaults() const { return m_defaults; }
 
@@ -63,6 +69,7 @@ signals:
     void shortcutWarningChanged();
     void proofreadingShortcutWarningChanged();
     void accessibilityGrantedChanged();
+    void sessionOffersShortcutsChanged();
 
 private:
     QSettings &m_defaults;
@@ -73,4 +80,5 @@ private:
     std::optional<QString> m_shortcutWarning;
     std::optional<QString> m_proofreadingShortcutWarning;
     bool m_accessibilityGranted = false;
+    bool m_sessionOffersShortcuts = true;
 };

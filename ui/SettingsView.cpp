@@ -111,6 +111,7 @@ SettingsView::SettingsView(Preferences &preferences, LocalModelStatus &modelStat
         textLabel(QStringLiteral("Velmora живёт в области уведомлений. Esc закрывает перевод."), uiFont(10), Tone::tertiary, Lines::wrapped));
 
     connect(&m_preferences, &Preferences::shortcutStyleChanged, this, &SettingsView::renderShortcuts);
+    connect(&m_preferences, &Preferences::sessionOffersShortcutsChanged, this, &SettingsView::renderShortcuts);
     connect(&m_preferences, &Preferences::readingLanguageChanged, this, &SettingsView::renderLanguages);
     connect(&m_preferences, &Preferences::writingLanguageChanged, this, &SettingsView::renderLanguages);
     connect(&m_preferences, &Preferences::shortcutWarningChanged, this, &SettingsView::renderWarnings);
@@ -202,7 +203,8 @@ QWidget *SettingsView::preferenceRows()
         if (m_callbacks.onShortcuts)
             m_callbacks.onShortcuts();
     });
-    titles.append(preferenceRow(QStringLiteral("Горячие клавиши"), m_shortcutStyle, layout));
+    m_shortcutStyleTitle = preferenceRow(QStringLiteral("Горячие клавиши"), m_shortcutStyle, layout);
+    titles.append(m_shortcutStyleTitle);
 
     // One column for all titles; wider than designed only where a font
     // would otherwise cut a title off.
@@ -255,8 +257,15 @@ QWidget *SettingsView::loginSwitch()
 void SettingsView::renderShortcuts()
 {
     const ShortcutStyle style = m_preferences.shortcutStyle();
-    for (int row = 0; row < m_shortcutLabels.size(); ++row)
+    // Where the session has no shortcuts, no combination would work, so none
+    // is shown and there is no style to choose.
+    const bool offered = m_preferences.sessionOffersShortcuts();
+    for (int row = 0; row < m_shortcutLabels.size(); ++row) {
         m_shortcutLabels[row]->setText(shortcutLabel(style, row));
+        m_shortcutLabels[row]->setVisible(offered);
+    }
+    m_shortcutStyleTitle->setVisible(offered);
+    m_shortcutStyle->setVisible(offered);
     const auto &styles = ShortcutStyle::allCases();
     m_shortcutStyle->setCurrentIndex(int(std::find(styles.begin(), styles.end(), style) - styles.begin()));
 }

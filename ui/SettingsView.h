@@ -61,6 +61,7 @@ private:
     QComboBox *m_readingLanguage = nullptr;
     QComboBox *m_writingLanguage = nullptr;
     QComboBox *m_shortcutStyle = nullptr;
+    QLabel *m_shortcutStyleTitle = nullptr;
     QLabel *m_shortcutWarning = nullptr;
     QLabel *m_proofreadingWarning = nullptr;
     QWidget *m_grantedSymbol = nullptr;

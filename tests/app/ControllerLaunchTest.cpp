@@ -101,8 +101,8 @@ TEST_F(Launch, ShortcutRegistrationFallsBackOnlyFromAltAndWarns)
          "Перевести выделенное    Ctrl+Alt+T"},
         {"only proofreading held", "option", {altP}, ShortcutStyle::option, {}, proofreading,
          "Перевести выделенное    Alt+T"},
-        {"session without shortcuts", "option", {}, ShortcutStyle::option, noShortcuts, {},
-         "Перевести выделенное    Alt+T", false},
+        {"session without shortcuts", "option", {}, ShortcutStyle::option, noShortcuts, {}, "Перевести выделенное",
+         false},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -116,6 +116,7 @@ TEST_F(Launch, ShortcutRegistrationFallsBackOnlyFromAltAndWarns)
         EXPECT_EQ(controller->preferences().shortcutWarning(), test.warning);
         EXPECT_EQ(controller->preferences().proofreadingShortcutWarning(), test.proofreadingWarning);
         EXPECT_EQ(menuTitle(0), QString::fromUtf8(test.firstMenuTitle));
+        EXPECT_EQ(controller->preferences().sessionOffersShortcuts(), test.sessionOffersShortcuts);
         controller.reset();
     }
 }

@@ -139,9 +139,10 @@ TEST(Preferences, EveryAssignmentNotifiesOnceEvenWhenEqual)
     preferences.setShortcutWarning(std::nullopt);
     preferences.setProofreadingShortcutWarning(std::nullopt);
     preferences.setAccessibilityGranted(false);
+    preferences.setSessionOffersShortcuts(true);
     EXPECT_EQ(recorder.names(),
               QStringList({"readingLanguage", "writingLanguage", "shortcutStyle", "launchAtLogin", "shortcutWarning",
-                           "proofreadingShortcutWarning", "accessibilityGranted"}));
+                           "proofreadingShortcutWarning", "accessibilityGranted", "sessionOffersShortcuts"}));
 }
 
 TEST(Preferences, StandardDefaultsLiveInTheUserConfigFolder)

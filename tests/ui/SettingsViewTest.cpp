@@ -147,6 +147,30 @@ TEST_F(SettingsViewTest, ShowsTheRowsAndTextsOfEveryState)
     }
 }
 
+TEST_F(SettingsViewTest, ASessionWithoutShortcutsShowsNoCombinationAndNoStyleToChoose)
+{
+    const QString line = QStringLiteral("Этот сеанс не даёт приложениям общих сочетаний клавиш: назначь в настройках "
+                                        "клавиатуры команды velmora --trigger read, replace и proofread.");
+    const QString styleTitle = QStringLiteral("Горячие клавиши");
+    preferences.setShortcutWarning(line);
+    preferences.setSessionOffersShortcuts(false);
+    const auto view = makeView();
+    view->show();
+    QStringList texts = visibleTexts(view.get());
+    for (ShortcutStyle style : ShortcutStyle::allCases()) {
+        for (const QString &label : {style.readLabel(), style.writeLabel(), style.proofreadingLabel(), style.label()})
+            EXPECT_FALSE(texts.contains(label)) << label.toStdString();
+    }
+    EXPECT_FALSE(texts.contains(styleTitle));
+    EXPECT_TRUE(texts.contains(line));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Понять выделенное")));
+
+    preferences.setSessionOffersShortcuts(true);
+    texts = visibleTexts(view.get());
+    EXPECT_TRUE(texts.contains(preferences.shortcutStyle().readLabel()));
+    EXPECT_TRUE(texts.contains(styleTitle));
+}
+
 TEST_F(SettingsViewTest, ModelBlockFollowsTheStatusWhileShown)
 {
     const auto view = makeView();

@@ -114,13 +114,14 @@ TEST_F(WindowPreviews, HomeWindowInEveryModelPhase)
         bool trusted;
         std::optional<QString> shortcutWarning;
         std::optional<QString> proofreadingWarning;
+        bool sessionOffersShortcuts = true;
     } states[] = {
         {"waiting", Phase::waiting(), false, none, none},
         {"downloading", Phase::downloading(0.5), false, none, none},
         {"failed", Phase::failed(QStringLiteral("Нет подключения к интернету. Подключись и нажми «Повторить загрузку».")),
          true, shortcutTaken, proofreadingTaken},
         {"ready", Phase::ready(), true, none, none},
-        {"session-without-shortcuts", Phase::ready(), true, noShortcuts, none},
+        {"session-without-shortcuts", Phase::ready(), true, noShortcuts, none, false},
     };
     for (const Theme &theme : themes()) {
         QApplication::setPalette(theme.palette);
@@ -128,6 +129,7 @@ TEST_F(WindowPreviews, HomeWindowInEveryModelPhase)
             preferences.setAccessibilityGranted(state.trusted);
             preferences.setShortcutWarning(state.shortcutWarning);
             preferences.setProofreadingShortcutWarning(state.proofreadingWarning);
+            preferences.setSessionOffersShortcuts(state.sessionOffersShortcuts);
             status.setPhase(state.phase);
             save(home, QStringLiteral("home-%1-%2").arg(QLatin1String(state.name), QLatin1String(theme.name)));
             EXPECT_EQ(home.height(), home.content()->heightForWidth(SettingsView::width));
