@@ -29,8 +29,8 @@ Qwen3Transformer::Qwen3Transformer(const ModelConfig &config, const Qwen3Weights
                                                  config.attentionHeads / config.keyValueHeads * config.headDim}),
       groupRows_(config.intermediateSize / config.groupSize, std::array{config.groupSize, config.groupSize}),
       attentionGroups_(maxStepTokens * (queryWidth_ / config.groupSize), std::array{config.groupSize}),
-      normedActivations_(maxStepTokens, config.hiddenSize, config.groupSize),
-      innerActivations_(maxStepTokens, std::max(queryWidth_, config.intermediateSize), config.groupSize)
+      activations_(maxStepTokens, std::max(config.hiddenSize, queryWidth_), config.groupSize),
+      intermediateActivations_(maxStepTokens, config.intermediateSize, config.groupSize)
 {
     if (config.headDim > maxHeadDim)
         throw Error("head_dim " + std::to_string(config.headDim) + " is larger than " + std::to_string(maxHeadDim));
@@ -131,23 +131,15 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
     const ActivationView x = normalizeAndQuantize(hidden_.data(), weights.inputNorm, tokens);
     // Keys and values first: a head is then complete as soon as its queries
     // are, and the heads' preparation spreads over the round.
-    planAttention(tokens);
     multiply({{&weights.key.view(), key_.data(), keyValueStride_},
               {&weights.value.view(), value_.data(), keyValueStride_},
               {&weights.query.view(), query_.data(), queryStride_}},
              x, {&weights.attentionOutput.view()}, headRows_, [&](int keyValueHead) {
                  for (int t = 0; t < tokens; ++t)
                      prepareHead(layer, t, keyValueHead);
-                 // A single token's head is attended at once, while the other
-                 // threads still stream weights; a prompt's many tasks
-                 // (tokens after tokens) need a round of their own.
-                 if (tokens == 1)
-                     for (int index : attentionPlan_.tasksOf(0, keyValueHead))
-                         attend(layer, index);
              });
-    if (tokens > 1)
-        pool_.parallelFor(attentionPlan_.tasks(), [&](int index) { attend(layer, index); });
-    const ActivationView attended = innerActivations_.view(tokens);
+    attend(layer, tokens);
+    const ActivationView attended = activations_.view(tokens);
     multiply({{&weights.attentionOutput.view(), projected_.data(), hiddenStride_}}, attended,
              {&weights.gate.view(), &weights.up.view()});
     addToHidden(projected_.data(), tokens);
@@ -160,7 +152,7 @@ void Qwen3Transformer::mlpBlock(int layer, int tokens)
     multiply({{&weights.gate.view(), gate_.data(), intermediateStride_},
               {&weights.up.view(), up_.data(), intermediateStride_}},
              x, {&weights.down.view()}, groupRows_, [&](int group) { activateGroup(tokens, group); });
-    const ActivationView activated = innerActivations_.view(tokens);
+    const ActivationView activated = intermediateActivations_.view(tokens);
     if (layer + 1 < config_.layers) {
         const Qwen3LayerWeights &next = weights_.layers[layer + 1];
         multiply({{&weights.down.view(), projected_.data(), hiddenStride_}}, activated,
@@ -189,7 +181,7 @@ void Qwen3Transformer::activateGroup(int tokens, int group)
         const float *up = up_.data() + t * intermediateStride_;
         for (int i = group * groupSize; i < (group + 1) * groupSize; ++i)
             gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
-        innerActivations_.quantizeGroups(t, gate, group, group + 1);
+        intermediateActivations_.quantizeGroups(t, gate, group, group + 1);
     }
 }
 
@@ -210,26 +202,27 @@ void Qwen3Transformer::prepareHead(int layer, int token, int keyValueHead)
                 cached(valueCache_[layer], keyValueHead, position_ + token));
 }
 
-void Qwen3Transformer::planAttention(int tokens)
+void Qwen3Transformer::attend(int layer, int tokens)
 {
     attentionPlan_.plan(position_, tokens);
-    attentionGroups_.reset(tokens * (queryWidth_ / config_.groupSize));
-}
-
-void Qwen3Transformer::attend(int layer, int index)
-{
-    const AttentionPlan::Task task = attentionPlan_.task(index);
-    attendHeads(layer, task);
-    if (task.splits > 1) {
-        if (!attentionPlan_.lastSplitDone(task))
-            return;
-        foldKeptSegments(task);
-    }
     const int groups = queryWidth_ / config_.groupSize;
-    const int begin = task.token * queryWidth_ + task.firstHead * config_.headDim;
-    attentionGroups_.written(0, begin, begin + task.heads * config_.headDim, [&](int unit) {
-        const int token = unit / groups, group = unit % groups;
-        innerActivations_.quantizeGroups(token, attention_.data() + token * queryStride_, group, group + 1);
+    attentionGroups_.reset(tokens * groups);
+    auto written = [&](const AttentionPlan::Task &task) {
+        const int begin = task.token * queryWidth_ + task.firstHead * config_.headDim;
+        attentionGroups_.written(0, begin, begin + task.heads * config_.headDim, [&](int unit) {
+            const int token = unit / groups, group = unit % groups;
+            activations_.quantizeGroups(token, attention_.data() + token * queryStride_, group, group + 1);
+        });
+    };
+    pool_.parallelFor(attentionPlan_.tasks(), [&](int index) {
+        const AttentionPlan::Task task = attentionPlan_.task(index);
+        attendHeads(layer, task);
+        if (task.splits == 1) {
+            written(task);
+        } else if (attentionPlan_.lastSplitDone(task)) {
+            foldKeptSegments(task);
+            written(task);
+        }
     });
 }
 
@@ -370,13 +363,13 @@ ActivationView Qwen3Transformer::normalizeAndQuantize(const float *rows, const s
 {
     // A token at a time: a single token's row is too short to be worth a
     // second round over the threads.
-    const int groups = config_.hiddenSize / normedActivations_.groupSize();
+    const int groups = config_.hiddenSize / activations_.groupSize();
     pool_.parallelFor(tokens, [&](int t) {
         float *normed = normed_.data() + t * hiddenStride_;
         rmsNorm(rows + t * hiddenStride_, weight, normed, config_.hiddenSize);
-        normedActivations_.quantizeGroups(t, normed, 0, groups);
+        activations_.quantizeGroups(t, normed, 0, groups);
     });
-    return normedActivations_.view(tokens);
+    return activations_.view(tokens);
 }
 
 void Qwen3Transformer::addToHidden(const float *rows, int tokens)

@@ -59,8 +59,7 @@ private:
     void prepareHead(int layer, int token, int keyValueHead);
     // Each group of the attention's output is quantized for the next product
     // by the task that wrote its last columns.
-    void planAttention(int tokens);
-    void attend(int layer, int task);
+    void attend(int layer, int tokens);
     void attendHeads(int layer, const AttentionPlan::Task &task);
     void foldKeptSegments(const AttentionPlan::Task &task);
     // Softmax state of positions: their largest score, the sum of the
@@ -122,10 +121,9 @@ private:
     // gate and up by quantization group; the attention's output columns (of
     // all tokens, one after another) by quantization group.
     RowUnits headRows_, groupRows_, attentionGroups_;
-    // The normed hidden state, quantized for the first products of a block;
-    // the attention's output and the SwiGLU, quantized in a space of their
-    // own while those products may still read the first.
-    QuantizedActivations normedActivations_, innerActivations_;
+    // The SwiGLU's activations have their own space: they are quantized while
+    // the gate and up products still read the others.
+    QuantizedActivations activations_, intermediateActivations_;
 };
 
 } // namespace llm

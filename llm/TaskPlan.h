@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <ranges>
 #include <span>
 
 namespace llm {
@@ -76,13 +75,6 @@ public:
     void plan(int position, int tokens);
     int tasks() const { return runs_ * splits_; }
     Task task(int index) const;
-    // The indices of the tasks of a token's query heads that share a
-    // key/value head.
-    std::ranges::iota_view<int, int> tasksOf(int token, int keyValueHead) const
-    {
-        const int begin = (token * keyValueHeads_ + keyValueHead) * runsPerKeyValue_ * splits_;
-        return std::views::iota(begin, begin + runsPerKeyValue_ * splits_);
-    }
     // Called once by every task when its part is done; true for exactly one
     // split of each split run, the last to finish, which then folds the run.
     bool lastSplitDone(const Task &task);
