@@ -113,7 +113,7 @@ void TranslationPanel::resizeEvent(QResizeEvent *)
 
 void TranslationPanel::passClicksOutsideTheCard()
 {
-    if (!m_shadow.isNull() && windowHandle() && testAttribute(Qt::WA_WState_Created))
+    if (m_translucent && windowHandle() && testAttribute(Qt::WA_WState_Created))
         m_windowSystem.setInputRegion(*windowHandle(), cardRect());
 }
 
@@ -129,7 +129,7 @@ bool TranslationPanel::eventFilter(QObject *watched, QEvent *event)
 
 void TranslationPanel::paintEvent(QPaintEvent *)
 {
-    if (m_shadow.isNull())
+    if (!m_translucent)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

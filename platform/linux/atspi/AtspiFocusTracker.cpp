@@ -51,19 +51,19 @@ void AtspiFocusTracker::focusChanged(AtspiAccessible *source, bool gained)
     // Our own elements are never queried: a call into this process from its
     // own main thread would block until the time-out.
     const std::optional<qint64> processId = AtspiTree::processId(source);
-    if (!gained) {
-        // A lost focus may be reported after another application's gain;
-        // only the element that holds it now can give it up.
-        if (m_focused.get() == source)
-            m_focused = {};
-        // A field focused since before we listened is known once it loses
-        // the focus, for instance to one of Velmora's windows.
-        if (processId && *processId != m_ownProcessId && !m_lastFocused.contains(*processId) && !isMenu(source))
-            m_lastFocused[*processId] = AccessiblePtr::share(source);
-        return;
-    }
+    // A lost focus may be reported after another application's gain; only
+    // the element that holds it now can give it up.
+    if (!gained && m_focused.get() == source)
+        m_focused = {};
     if (!processId || *processId == m_ownProcessId)
         return;
+    if (!gained) {
+        // A field focused since before we listened is known once it loses
+        // the focus, for instance to one of Velmora's windows.
+        if (!m_lastFocused.contains(*processId))
+            remember(AccessiblePtr::share(source), *processId);
+        return;
+    }
     m_focused = AccessiblePtr::share(source);
     remember(m_focused, *processId);
 }
