@@ -1,5 +1,7 @@
 #pragma once
 
+#include "llm/TaskPlan.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -15,7 +17,8 @@ namespace llm {
 // in the same round instead of in a round of its own after it.
 class RowUnits {
 public:
-    static constexpr int maxProducts = 4;
+    // The products of one round.
+    static constexpr int maxProducts = ProductPlan::maxProducts;
 
     RowUnits(int maxUnits, std::span<const int> rowsPerUnit);
     // Before each round: the round's units, none of their rows written yet.

@@ -18,14 +18,15 @@ ProductPlan::ProductPlan(std::span<const int> productTiles, int threads)
     keep_ = 1 - share;
     if (total_ * share > minimumTiles)
         geometricTasks_ = int(std::log(minimumTiles / (total_ * share)) / std::log(keep_)) + 1;
-    tasks_ = geometricTasks_ + (total_ - begin(geometricTasks_) + minimumTiles - 1) / minimumTiles;
+    geometricEnd_ = begin(geometricTasks_);
+    tasks_ = geometricTasks_ + (total_ - geometricEnd_ + minimumTiles - 1) / minimumTiles;
 }
 
 int ProductPlan::begin(int index) const
 {
     if (index <= geometricTasks_)
         return total_ - int(std::lround(total_ * std::pow(keep_, index)));
-    return std::min(total_, begin(geometricTasks_) + (index - geometricTasks_) * minimumTiles);
+    return std::min(total_, geometricEnd_ + (index - geometricTasks_) * minimumTiles);
 }
 
 AttentionPlan::AttentionPlan(int queryHeads, int keyValueHeads, int threads)

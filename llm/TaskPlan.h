@@ -45,6 +45,7 @@ private:
     int total_ = 0;
     double keep_ = 0;                 // of the tiles left, what the next task leaves
     int geometricTasks_ = 0;          // tasks taking a share, before those of minimumTiles
+    int geometricEnd_ = 0;            // the tile where they end
     int tasks_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "llm/Kernel.h"
 #include "llm/MatrixProducts.h"
 #include "llm/QuantizedActivations.h"
+#include "llm/QuantizedMatrix.h"
 #include "llm/ThreadPool.h"
 #include "llm/WeightArena.h"
 
@@ -68,11 +69,7 @@ llm::QuantizedActivations randomActivations(int tokens)
 
 size_t matrixBytes(int tiles)
 {
-    llm::MatrixView matrix;
-    matrix.cols = cols;
-    matrix.groupSize = groupSize;
-    matrix.bits = bits;
-    return llm::WeightArena::roundedSize(matrix.tileBytes() * tiles);
+    return llm::QuantizedMatrix::arenaBytes(tiles * llm::tileRows, cols, bits, groupSize);
 }
 
 void decodeProduct(benchmark::State &state)
