@@ -11,6 +11,8 @@
 struct HotkeyPurpose {
     QString name;
     QString description;
+
+    friend bool operator==(const HotkeyPurpose &, const HotkeyPurpose &) = default;
 };
 
 // System-wide hot keys. A hot key is the physical key that types `key` in the

@@ -78,9 +78,14 @@ AccessiblePtr AtspiFocusTracker::findIn(const AccessiblePtr &window, qint64 proc
 
 void AtspiFocusTracker::learnFrom(const AccessiblePtr &window, qint64 processId)
 {
-    const AccessiblePtr last = lastFocusedIn(processId);
-    if (last && AtspiTree::hasState(last.get(), ATSPI_STATE_FOCUSED))
-        return;
+    // Asked at every look for the frontmost application: one state read.
+    if (const auto last = m_lastFocused.find(processId); last != m_lastFocused.end()) {
+        const auto states =
+            GObjectPtr<AtspiStateSet>::adopt(atspi_accessible_get_state_set(last->second.get()));
+        if (states && AtspiTree::mayBeShowing(states.get()) &&
+            atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
+            return;
+    }
     findIn(window, processId);
 }
 

@@ -42,11 +42,7 @@ private:
     struct Shortcut {
         HotkeyPurpose purpose;
         QString trigger;
-        friend bool operator==(const Shortcut &a, const Shortcut &b)
-        {
-            return a.purpose.name == b.purpose.name && a.purpose.description == b.purpose.description &&
-                   a.trigger == b.trigger;
-        }
+        friend bool operator==(const Shortcut &, const Shortcut &) = default;
     };
     using Shortcuts = std::map<int, Shortcut>;
 
