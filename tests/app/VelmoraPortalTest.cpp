@@ -5,6 +5,7 @@
 // daemon, which hands it to the portal as a key press would.
 #include "platform/linux/wayland/WaylandPlatform.h"
 #include "tests/app/VelmoraProgram.h"
+#include "tests/desktop/DesktopTest.h"
 #include "tools/test-desktop/ShortcutDaemon.h"
 #include "tools/test-desktop/TargetApplication.h"
 #include "tools/test-desktop/WaitUntil.h"
@@ -37,10 +38,8 @@ TEST_F(VelmoraPortal, TheReadShortcutShowsTheTranslationOfTheSelection)
     WaylandPlatform backEnd;
     TargetApplication target(TargetApplication::Toolkit::qt);
     target.show(QStringLiteral("entry"), QStringLiteral("Sounds good"), QStringLiteral("Sounds good"));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto front = backEnd.platform().workspace.frontmostApplication();
-        return front && front->processId == target.processId();
-    })) << "the target never became the active window";
+    ASSERT_TRUE(DesktopTest::waitUntilFrontmost(backEnd.platform().workspace, target.processId()))
+        << "the target never became the active window";
 
     ShortcutDaemon::press(component, QStringLiteral("read"));
     EXPECT_TRUE(popupShows(QStringLiteral("Звучит хорошо"))) << screen();

@@ -5,6 +5,7 @@
 // when the session has it and are native Wayland windows otherwise.
 #include "platform/linux/wayland/WaylandPlatform.h"
 #include "tests/app/VelmoraProgram.h"
+#include "tests/desktop/DesktopTest.h"
 #include "tools/test-desktop/TargetApplication.h"
 #include "tools/test-desktop/ToolOutput.h"
 #include "tools/test-desktop/WaitUntil.h"
@@ -50,10 +51,8 @@ protected:
     void select(const QString &text, const QString &widget = QStringLiteral("entry"))
     {
         target().show(widget, text, text);
-        ASSERT_TRUE(waitUntil([&] {
-            const auto front = m_backEnd->platform().workspace.frontmostApplication();
-            return front && front->processId == target().processId();
-        })) << "the target never became the active window";
+        ASSERT_TRUE(DesktopTest::waitUntilFrontmost(m_backEnd->platform().workspace, target().processId()))
+            << "the target never became the active window";
     }
 
     void trigger(const QString &workflow)

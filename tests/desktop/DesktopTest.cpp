@@ -22,7 +22,11 @@ Platform DesktopTest::platform()
 
 bool DesktopTest::waitUntilFrontmost(qint64 processId)
 {
-    Workspace &workspace = platform().workspace;
+    return waitUntilFrontmost(platform().workspace, processId);
+}
+
+bool DesktopTest::waitUntilFrontmost(Workspace &workspace, qint64 processId)
+{
     QDeadlineTimer nextRequest(0);
     return waitUntil([&] {
         const auto front = workspace.frontmostApplication();

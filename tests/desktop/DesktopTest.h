@@ -12,6 +12,7 @@
 #include <optional>
 
 class LinuxPlatform;
+class Workspace;
 
 // Base of the test cases that need a virtual test desktop, with the real back
 // end of its session: X11 under with-test-desktop, Wayland under
@@ -29,6 +30,10 @@ protected:
     // Waits until the process owns the active window, asking the window
     // manager for it if need be.
     bool waitUntilFrontmost(qint64 processId);
+
+public:
+    // The same through any back end's workspace.
+    static bool waitUntilFrontmost(Workspace &workspace, qint64 processId);
 
 private:
     std::unique_ptr<LinuxPlatform> m_backEnd;

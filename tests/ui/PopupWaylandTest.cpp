@@ -65,8 +65,9 @@ TEST_F(PopupWaylandTest, FloatsAtTheHeightOfItsCard)
     EXPECT_GT(controller.panel().cardRect().height(), loadingHeight + 100);
     EXPECT_EQ(card.geometry(), controller.panel().cardRect());
 
-    if (!qEnvironmentVariableIsEmpty("SWAYSOCK"))
+    if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
         EXPECT_EQ(swayNodeType(controller.panel().windowTitle()).toStdString(), "floating_con");
+    }
 }
 
 } // namespace
