@@ -97,7 +97,14 @@ TEST_P(SessionDetection, FindsTheSessionItRunsIn)
     EXPECT_EQ(detectDesktopSession(), GetParam().expected);
 }
 
+// Environment changes that several cases make.
 const auto asStarted = [](EnvironmentChange &, const QTemporaryDir &) {};
+const auto staleWaylandSocket = [](EnvironmentChange &environment, const QTemporaryDir &scratch) {
+    environment.set("WAYLAND_DISPLAY", staleSocket(scratch));
+};
+const auto noXServer = [](EnvironmentChange &environment, const QTemporaryDir &) {
+    environment.set("DISPLAY", ":4095");
+};
 
 INSTANTIATE_TEST_SUITE_P(
     InWayland, SessionDetection,
@@ -116,10 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     DesktopSession::none},
         SessionCase{"socket left behind by a compositor that ended", DesktopSession::wayland,
-                    [](EnvironmentChange &environment, const QTemporaryDir &scratch) {
-                        environment.set("WAYLAND_DISPLAY", staleSocket(scratch));
-                    },
-                    DesktopSession::none},
+                    staleWaylandSocket, DesktopSession::none},
         SessionCase{"no display named", DesktopSession::wayland,
                     [](EnvironmentChange &environment, const QTemporaryDir &) {
                         environment.unset("WAYLAND_DISPLAY");
@@ -131,16 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     InX11, SessionDetection,
     testing::Values(
         SessionCase{"as started", DesktopSession::x11, asStarted, DesktopSession::x11},
-        SessionCase{"stale Wayland socket named", DesktopSession::x11,
-                    [](EnvironmentChange &environment, const QTemporaryDir &scratch) {
-                        environment.set("WAYLAND_DISPLAY", staleSocket(scratch));
-                    },
-                    DesktopSession::x11},
-        SessionCase{"no X server on the display named", DesktopSession::x11,
-                    [](EnvironmentChange &environment, const QTemporaryDir &) {
-                        environment.set("DISPLAY", ":4095");
-                    },
-                    DesktopSession::none}),
+        SessionCase{"stale Wayland socket named", DesktopSession::x11, staleWaylandSocket, DesktopSession::x11},
+        SessionCase{"no X server on the display named", DesktopSession::x11, noXServer, DesktopSession::none}),
     nameOf);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,15 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SessionCase{"as started", DesktopSession::waylandWithXWayland, asStarted, DesktopSession::waylandWithXWayland},
         SessionCase{"no X server on the display named", DesktopSession::waylandWithXWayland,
-                    [](EnvironmentChange &environment, const QTemporaryDir &) {
-                        environment.set("DISPLAY", ":4095");
-                    },
-                    DesktopSession::wayland},
+                    noXServer, DesktopSession::wayland},
         SessionCase{"compositor gone, its X server still named", DesktopSession::waylandWithXWayland,
-                    [](EnvironmentChange &environment, const QTemporaryDir &scratch) {
-                        environment.set("WAYLAND_DISPLAY", staleSocket(scratch));
-                    },
-                    DesktopSession::x11}),
+                    staleWaylandSocket, DesktopSession::x11}),
     nameOf);
 
 // The back end chosen for the session reaches other applications the way
