@@ -16,10 +16,3 @@ public:
     // "failed sleep").
     virtual QCoro::Task<bool> sleep(VelmoraClock::Offset offset, std::stop_token stop) = 0;
 };
-
-// The monotonic system clock and event-loop timers.
-class SystemClock final : public Clock {
-public:
-    VelmoraClock::Instant now() const override { return VelmoraClock::Instant::now(); }
-    QCoro::Task<bool> sleep(VelmoraClock::Offset offset, std::stop_token stop) override;
-};

@@ -1,6 +1,6 @@
 #include "async/SharedTask.h"
 #include "async/TaskHandle.h"
-#include "platform/Clock.h"
+#include "platform/SystemClock.h"
 #include "tests/AwaitBlocking.h"
 #include "tools/test-desktop/WaitUntil.h"
 
