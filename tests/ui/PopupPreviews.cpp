@@ -1,5 +1,7 @@
 #include "tests/ui/PopupPreviews.h"
 
+#include "state/VelmoraError.h"
+
 namespace PopupPreviews {
 
 namespace {
@@ -12,6 +14,14 @@ void translated(PopupState &state)
     state.reset(phrase, AppLanguage::russian, false);
     state.setSourceLanguage(QStringLiteral("en"));
     state.setTranslation(QStringLiteral("халтурить, экономить на качестве"));
+    state.setPhase(PopupState::Phase::makeReady());
+}
+
+void replaced(PopupState &state)
+{
+    state.reset(QStringLiteral("Спасибо, что так быстро ответили!"), AppLanguage::english, true);
+    state.setSourceLanguage(QStringLiteral("ru"));
+    state.setTranslation(QStringLiteral("Thank you for answering so quickly!"));
     state.setPhase(PopupState::Phase::makeReady());
 }
 
@@ -50,8 +60,7 @@ const std::vector<Sample> &samples()
         {"translation_failure_untrusted",
          [](PopupState &s, FakeAccessibilityTrust &trust) {
              s.reset(QString(), AppLanguage::russian, false);
-             s.setPhase(PopupState::Phase::makeFailure(QStringLiteral(
-                 "Разреши Velmora доступ: включи специальные возможности в настройках системы.")));
+             s.setPhase(PopupState::Phase::makeFailure(VelmoraError::accessibility().description()));
              trust.trusted = false;
          }},
         {"translation_failure",
@@ -82,12 +91,27 @@ const std::vector<Sample> &samples()
                  "сейчас, когда от этого зависит так много людей, и каждая мелочь имеет значение."));
              s.setPhase(PopupState::Phase::makeReady());
          }},
-        {"replacement_ready",
+        {"translation_ready_unbroken_words",
          [](PopupState &s, auto &) {
-             s.reset(QStringLiteral("Спасибо, что так быстро ответили!"), AppLanguage::english, true);
-             s.setSourceLanguage(QStringLiteral("ru"));
-             s.setTranslation(QStringLiteral("Thank you for answering so quickly!"));
+             s.reset(QStringLiteral("https://example.org/reports/2026/quarterly-summary-of-the-northern-region.pdf"),
+                     AppLanguage::russian, false);
+             s.setSourceLanguage(QStringLiteral("en"));
+             s.setTranslation(QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitänsmützenabzeichen "
+                                             "https://example.org/reports/2026/quarterly-summary.pdf"));
              s.setPhase(PopupState::Phase::makeReady());
+         }},
+        {"translation_failure_long",
+         [](PopupState &s, auto &) {
+             s.reset(sentence, AppLanguage::russian, false);
+             s.setPhase(PopupState::Phase::makeFailure(QStringLiteral(
+                 "Файл model.safetensors не совпадает с ожидаемым (контрольная сумма отличается). Velmora удалила "
+                 "его и скачает заново при следующем запуске перевода. Проверь свободное место на диске.")));
+         }},
+        {"replacement_ready", [](PopupState &s, auto &) { replaced(s); }},
+        {"replacement_ready_notice",
+         [](PopupState &s, auto &) {
+             replaced(s);
+             s.setNotice(VelmoraError::changedSelection().description());
          }},
         {"proofreading_ready", [](PopupState &s, auto &) { proofread(s); }},
         {"proofreading_applying",
@@ -100,6 +124,17 @@ const std::vector<Sample> &samples()
              proofread(s);
              s.setCorrectionApplied(true);
          }},
+        {"proofreading_not_applicable",
+         [](PopupState &s, auto &) {
+             proofread(s);
+             s.setCanApplyCorrection(false);
+             s.setNotice(VelmoraError::notEditable().description());
+         }},
+        {"proofreading_failure",
+         [](PopupState &s, auto &) {
+             s.resetForProofreading(QStringLiteral("He go to school every days."));
+             s.setPhase(PopupState::Phase::makeFailure(VelmoraError::proofreadingUnavailable().description()));
+         }},
         {"meaning_loading",
          [](PopupState &s, auto &) {
              translated(s);
@@ -110,7 +145,7 @@ const std::vector<Sample> &samples()
          [](PopupState &s, auto &) {
              translated(s);
              s.setMeaningExpanded(true);
-             s.setMeaningError(QStringLiteral("Не удалось объяснить смысл. Попробуй ещё раз."));
+             s.setMeaningError(VelmoraError::meaningUnavailable().description());
          }},
         {"meaning_with_context",
          [](PopupState &s, auto &) {
@@ -137,7 +172,7 @@ const std::vector<Sample> &samples()
          [](PopupState &s, auto &) {
              translated(s);
              s.setExpanded(true);
-             s.setExamplesError(QStringLiteral("Не удалось подобрать примеры."));
+             s.setExamplesError(VelmoraError::examplesUnavailable().description());
          }},
         {"examples_shown",
          [](PopupState &s, auto &) {
