@@ -4,7 +4,7 @@
 #include <QTextLayout>
 
 TextBlock::TextBlock(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-    : QLabel(parent)
+    : WrappingLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
@@ -44,7 +44,7 @@ QString TextBlock::cutToLines(const QString &text, const QFont &font, double wid
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QTextLayout layout(flat, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     int lastStart = -1;

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "ui/WrappingLabel.h"
+
 #include <QColor>
 #include <QFont>
-#include <QLabel>
 #include <QString>
 
 // A text of the interface: wrapped over as many lines as it needs, or cut to
 // a few lines with an ellipsis; optionally selectable with the mouse.
-class TextBlock : public QLabel {
+class TextBlock : public WrappingLabel {
     Q_OBJECT
 
 public:

@@ -7,6 +7,7 @@
 #include "ui/SymbolLabel.h"
 #include "ui/Tone.h"
 #include "ui/UiFont.h"
+#include "ui/WrappingLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,7 +21,7 @@ namespace {
 
 QLabel *selectable(const QFont &font, Tone tone, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new WrappingLabel(parent);
     label->setFont(font);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);

@@ -35,6 +35,10 @@ QStringList lines(const QString &text, const QFont &font, int width)
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(flat, font);
+    QTextOption option;
+    // A word longer than the row breaks where the row ends.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     while (result.size() < maximumLines) {
         QTextLine line = layout.createLine();

@@ -3,6 +3,7 @@
 #include "ui/IconButton.h"
 #include "ui/OverlayScrollArea.h"
 #include "ui/PlainButton.h"
+#include "ui/PopupHeights.h"
 #include "ui/PopupView.h"
 #include "ui/ProminentButton.h"
 #include "ui/TextBlock.h"
@@ -306,6 +307,27 @@ TEST(PopupViewTest, ScrollAreasTakeTheMeasuredHeights)
     card.state.setContext(QStringLiteral("context"));
     card.state.setExpanded(true);
     EXPECT_EQ(card.scrollHeights(), (std::vector<int>{160, 155, 105}));
+}
+
+// Addresses, identifiers and long compounds have no place to break; they
+// break where the line ends instead of running past the card's edge.
+TEST(PopupViewTest, WordsLongerThanALineBreakWhereTheLineEnds)
+{
+    const QString word = QStringLiteral("Rechtsschutzversicherungsgesellschaften");
+    Card card;
+    ready(card.state, PopupState::Mode::translation);
+    card.state.setSource(word + word + word);
+    card.state.setTranslation(word + QLatin1Char(' ') + word);
+    card.view->sync();
+
+    auto *result = card.view->findChild<TextBlock *>(QStringLiteral("result"));
+    ASSERT_TRUE(result);
+    const double measured = PopupHeights::measureText(result->text(), result->font(), PopupHeights::resultWidth);
+    EXPECT_NEAR(result->heightForWidth(int(PopupHeights::resultWidth)), measured, 1);
+
+    auto *source = card.view->findChild<TextBlock *>(QStringLiteral("source"));
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(source->text().endsWith(QChar(0x2026))) << source->text().toStdString();
 }
 
 TEST(PopupViewTest, HeightIsReportedOncePerChangedBuild)

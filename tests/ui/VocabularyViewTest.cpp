@@ -4,6 +4,7 @@
 #include "tests/QtPrinters.h"
 #include "tests/ui/DictionarySamples.h"
 #include "tests/ui/VisibleTexts.h"
+#include "ui/VocabularyCard.h"
 #include "vocabulary/VocabularyStore.h"
 
 #include <QApplication>
@@ -173,6 +174,25 @@ TEST_F(VocabularyViewTest, TheCardShowsOnlyTheSectionsAnEntryHas)
         EXPECT_FALSE(shown.contains(QString::fromUtf8(text))) << text;
     EXPECT_TRUE(shown.contains(QStringLiteral("Пояснить смысл")));
     EXPECT_TRUE(shown.contains(QStringLiteral("28 ноября 2026\u202fг.")));
+}
+
+// A compound or an address longer than a pane breaks where the pane ends
+// instead of running past it, in the list and on the card.
+TEST_F(VocabularyViewTest, WordsLongerThanAPaneBreakInsteadOfBeingCutOff)
+{
+    const char *word = "Rechtsschutzversicherungsgesellschaften";
+    open({DictionarySamples::entry(word, word, "2026-12-15T10:00:00Z"),
+          DictionarySamples::entry("hedgehog", "ёжик", "2026-11-28T12:00:00Z")});
+    view->resize(view->minimumSize());
+    QApplication::processEvents();
+
+    auto *card = view->findChild<VocabularyCard *>();
+    ASSERT_TRUE(card);
+    EXPECT_LE(card->widget()->width(), card->viewport()->width());
+
+    const int longRow = list()->visualItemRect(list()->item(0)).height();
+    const int shortRow = list()->visualItemRect(list()->item(1)).height();
+    EXPECT_GT(longRow, shortRow) << "the long word should take a second line";
 }
 
 TEST_F(VocabularyViewTest, RemovalsAreUndoneMostRecentFirst)

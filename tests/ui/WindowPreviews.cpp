@@ -184,6 +184,13 @@ TEST_F(WindowPreviews, DictionaryWindowEmptyFilledAndAfterRemoval)
         filled.view->remove(filled.store.entries().first());
         shot(filled, "removal-failed");
 
+        VocabularyEntry longWord = DictionarySamples::entry("Rechtsschutzversicherungsgesellschaften",
+                                                            "страховые компании юридической защиты",
+                                                            "2026-12-15T10:00:00Z");
+        longWord.context = QStringLiteral("Rechtsschutzversicherungsgesellschaften prüfen jeden Fall.");
+        DictionaryWindow longTexts(QList<VocabularyEntry>{longWord} + DictionarySamples::entries());
+        shot(longTexts, "long-word");
+
         DictionaryWindow broken;
         QDir().mkpath(QFileInfo(broken.file).absolutePath());
         QFile file(broken.file);
