@@ -6,6 +6,7 @@
 #include "ui/Symbol.h"
 #include "ui/VelmoraAccent.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
@@ -40,9 +41,7 @@ void ProminentButton::setBusy(bool busy)
 {
     if (busy && !m_busy) {
         m_busy = new BusyIndicator(wheelSide, this);
-        QPalette palette = m_busy->palette();
-        palette.setColor(QPalette::WindowText, labelColor());
-        m_busy->setPalette(palette);
+        colourWheel();
     }
     if (m_busy) {
         m_busy->setVisible(busy);
@@ -86,22 +85,49 @@ QSize ProminentButton::minimumSizeHint() const
     return sizeHint();
 }
 
+QColor ProminentButton::bodyColor() const
+{
+    QColor body = velmoraAccent(palette());
+    if (!isEnabled())
+        body.setAlphaF(0.2f);
+    return body;
+}
+
 QColor ProminentButton::labelColor() const
 {
+    // A disabled button keeps a wash of the accent and writes in the accent
+    // itself: faded white on a faded body could hardly be read, and a
+    // disabled button may still say something ("Исправлено").
+    if (!isEnabled())
+        return velmoraAccent(palette());
     // The dark look's accent is light: dark text reads on it, white does not.
     return Appearance::isDark(palette()) ? QColor(0x10, 0x24, 0x1c) : QColor(Qt::white);
+}
+
+void ProminentButton::colourWheel()
+{
+    if (!m_busy)
+        return;
+    QPalette palette = m_busy->palette();
+    palette.setColor(QPalette::WindowText, labelColor());
+    m_busy->setPalette(palette);
+}
+
+void ProminentButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange)
+        colourWheel();
 }
 
 void ProminentButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor body = velmoraAccent(palette());
-    if (!isEnabled())
-        body.setAlphaF(0.4f);
-    else if (isDown())
+    QColor body = bodyColor();
+    if (isEnabled() && isDown())
         body = Appearance::isDark(palette()) ? body.darker(125) : body.darker(140);
-    else if (underMouse())
+    else if (isEnabled() && underMouse())
         body = Appearance::isDark(palette()) ? body.lighter(110) : body.lighter(125);
     const QRectF shape = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
     QPainterPath path;
@@ -110,9 +136,7 @@ void ProminentButton::paintEvent(QPaintEvent *)
     if (hasFocus())
         drawFocusRing(painter, palette(), QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1);
 
-    QColor label = labelColor();
-    if (!isEnabled())
-        label.setAlphaF(0.7f);
+    const QColor label = labelColor();
     const int textWidth = fontMetrics().horizontalAdvance(text());
     int x = contentLeft();
     if (!m_symbol.isEmpty() && !isBusy()) {

@@ -17,6 +17,10 @@ public:
     // A small turning wheel before the text while the action runs.
     void setBusy(bool busy);
     bool isBusy() const;
+    // What the body is filled with, and what the text, the symbol and the
+    // wheel are drawn in on it (hovering and pressing shade the body).
+    QColor bodyColor() const;
+    QColor labelColor() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -24,9 +28,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    QColor labelColor() const;
+    void colourWheel();
     // Width of what stands before the text: the symbol or the wheel.
     int leadWidth() const;
     int contentLeft() const;
