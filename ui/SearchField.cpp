@@ -5,14 +5,19 @@
 #include "ui/VelmoraAccent.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace {
 
 constexpr int fieldHeight = 28;
 constexpr int symbolSide = 13;
 constexpr int leading = 10;
+// The line edit keeps 2 beside its text; the cursor takes one more.
+constexpr int textPadding = 2 * 2 + 1;
 
 } // namespace
 
@@ -26,7 +31,10 @@ SearchField::SearchField(QWidget *parent) : QLineEdit(parent)
 
 QSize SearchField::sizeHint() const
 {
-    return {QLineEdit::sizeHint().width(), fieldHeight};
+    // Wide enough for the whole placeholder, which says what can be found.
+    const QMargins margins = textMargins();
+    const int placeholder = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(placeholderText())));
+    return {margins.left() + placeholder + textPadding + margins.right(), fieldHeight};
 }
 
 void SearchField::clearBackground()

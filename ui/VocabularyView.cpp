@@ -28,9 +28,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int idRole = Qt::UserRole;
+constexpr int searchInset = 12;
 
 QToolButton *borderless(const QString &text, QWidget *parent)
 {
@@ -70,7 +73,10 @@ VocabularyView::VocabularyView(VocabularyStore &store, Callbacks callbacks, QWid
     m_splitter->addWidget(m_detail);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({leftPaneIdeal, 1000});
+    // Wider than designed only where the font would cut the search field's
+    // placeholder short.
+    const int searchWidth = m_search->sizeHint().width() + 2 * searchInset;
+    m_splitter->setSizes({std::clamp(searchWidth, leftPaneIdeal, leftPaneMaximum), 1000});
     layout->addWidget(m_splitter, 1);
     layout->addWidget(bottomBar());
 
@@ -143,7 +149,7 @@ QWidget *VocabularyView::leftPane()
     auto *layout = verticalStack(pane, 0);
 
     auto *searchBox = new QWidget(pane);
-    auto *searchLayout = verticalStack(searchBox, 6, {12, 12, 12, 12});
+    auto *searchLayout = verticalStack(searchBox, 6, {searchInset, searchInset, searchInset, searchInset});
     m_search = new SearchField(searchBox);
     m_search->setPlaceholderText(QStringLiteral("Слово, перевод или контекст"));
     m_search->setAccessibleName(QStringLiteral("Поиск по словарю"));

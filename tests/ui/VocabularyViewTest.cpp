@@ -136,8 +136,9 @@ TEST_F(VocabularyViewTest, SearchFindsSourceTranslationContextAndMeaningOnly)
         EXPECT_EQ(listed(), test.found);
         EXPECT_EQ(selectedSource(), test.found.value(0));
         EXPECT_EQ(texts().contains(QStringLiteral("Ничего не найдено")), test.found.isEmpty());
-        if (test.found.isEmpty())
+        if (test.found.isEmpty()) {
             EXPECT_TRUE(texts().contains(QStringLiteral("Попробуй другое слово или перевод.")));
+        }
     }
 }
 
@@ -193,6 +194,22 @@ TEST_F(VocabularyViewTest, WordsLongerThanAPaneBreakInsteadOfBeingCutOff)
     const int longRow = list()->visualItemRect(list()->item(0)).height();
     const int shortRow = list()->visualItemRect(list()->item(1)).height();
     EXPECT_GT(longRow, shortRow) << "the long word should take a second line";
+}
+
+// DejaVu, the font of desktops that set none, is wider than most.
+TEST_F(VocabularyViewTest, TheSearchFieldShowsItsWholePlaceholderInAWideFont)
+{
+    const QFont interfaceFont = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    open();
+    QApplication::setFont(interfaceFont);
+    QApplication::processEvents();
+
+    const QLineEdit *field = search();
+    const QMargins margins = field->textMargins();
+    const int room = field->width() - margins.left() - margins.right() - 4;
+    EXPECT_GE(room, field->fontMetrics().horizontalAdvance(field->placeholderText()))
+        << field->font().family().toStdString();
 }
 
 TEST_F(VocabularyViewTest, RemovalsAreUndoneMostRecentFirst)
