@@ -15,10 +15,14 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "XEventBarrier.h"
+
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -53,6 +57,7 @@ public:
         }
         setCentralWidget(central);
 
+        m_eventBarrier = XEventBarrier::onWindow(xcb_window_t(winId()));
         m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(m_input, &QSocketNotifier::activated, this, &Target::readCommand);
     }
@@ -137,7 +142,8 @@ private:
         if (action == "clipboard") {
             // The question may arrive before the X server's word of the
             // latest owner; Qt would then answer from the old owner's formats.
-            QGuiApplication::sync();
+            if (m_eventBarrier && !m_eventBarrier->pass())
+                return {{"error", "the X server's events did not come through"}};
             QJsonObject formats;
             if (const QMimeData *data = QApplication::clipboard()->mimeData()) {
                 for (const QString &format : data->formats()) {
@@ -164,6 +170,7 @@ private:
 
     QList<QAction *> m_editActions;
     std::map<QString, QWidget *> m_widgets;
+    std::unique_ptr<XEventBarrier> m_eventBarrier;
     QSocketNotifier *m_input = nullptr;
     QByteArray m_pending;
 };
