@@ -165,7 +165,6 @@ private:
                              AppLanguage native);
     QCoro::Task<> runWhenFrontmost(QPointer<AppDelegate> self, QUuid request, RunningApplication application,
                                    bool replace, bool proofread);
-    QCoro::Task<> runPreparation(QPointer<AppDelegate> self);
     QCoro::Task<> awaitRunningWork(QPointer<AppDelegate> self, std::optional<SharedTask<void>> preparing,
                                    std::vector<TaskHandle> workflows);
     QCoro::Task<> terminateAtDeadline(QPointer<AppDelegate> self, Stop stop);
