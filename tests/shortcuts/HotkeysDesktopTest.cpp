@@ -1,5 +1,6 @@
 #include "shortcuts/Hotkeys.h"
 
+#include "tests/QtPrinters.h"
 #include "tests/desktop/DesktopTest.h"
 #include "tools/test-desktop/OtherXClient.h"
 
@@ -64,6 +65,22 @@ TEST_F(HotkeysDesktopTest, EachStyleDispatchesItsThreeCombinations)
     hotkeys->shutdown();
     EXPECT_TRUE(isFree("ctrl+alt+t"));
     EXPECT_TRUE(isFree("ctrl+alt+p"));
+}
+
+TEST_F(HotkeysDesktopTest, AHeldCombinationRunsOnceAndAgainOnlyAfterItsRelease)
+{
+    for (const auto &[style, prefix] : {std::pair{ShortcutStyle::option, "alt+"},
+                                        std::pair{ShortcutStyle::controlOption, "ctrl+alt+"}}) {
+        SCOPED_TRACE(prefix);
+        ASSERT_TRUE(hotkeys->registerStyle(style));
+        pressed.clear();
+        // Held well past the server's repeat delay (660 ms on the test
+        // desktop), so X repeats the key some twenty times.
+        OtherXClient::hold(QString(prefix) + "t", 1500);
+        settle();
+        EXPECT_EQ(pressed, std::vector<QString>{"read"});
+        EXPECT_TRUE(pressAndWait(QString(prefix) + "t", "read")) << "a new press after the release";
+    }
 }
 
 TEST_F(HotkeysDesktopTest, ATakenTranslationShortcutLeavesNothingRegistered)

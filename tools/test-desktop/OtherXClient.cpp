@@ -29,6 +29,11 @@ void OtherXClient::type(const QString &combination)
     run({QStringLiteral("type"), combination});
 }
 
+void OtherXClient::hold(const QString &combination, int milliseconds)
+{
+    run({QStringLiteral("type"), combination, QString::number(milliseconds)});
+}
+
 void OtherXClient::click(QPoint point, Qt::MouseButton button)
 {
     run({QStringLiteral("click"), place(point) + (button == Qt::RightButton ? QStringLiteral(",right") : QString())});

@@ -10,6 +10,8 @@ class OtherXClient {
 public:
     // Presses and releases the combination through XTest, as a user would.
     static void type(const QString &combination);
+    // The same with the key held down for a while, so the server repeats it.
+    static void hold(const QString &combination, int milliseconds);
     // Moves the pointer to the point of the screen and clicks, through XTest.
     static void click(QPoint point, Qt::MouseButton button = Qt::LeftButton);
     // The same, returning only once the server has handled the click, without

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <xcb/xinput.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -71,4 +73,23 @@ void X11Connection::selectRootEvents(quint32 mask) const
     const quint32 value = current | mask;
     xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &value);
     xcb_flush(m_connection);
+}
+
+std::optional<quint8> X11Connection::selectRawInputEvents(quint16 device, quint32 mask) const
+{
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(m_connection, &xcb_input_id);
+    if (!extension || !extension->present)
+        return std::nullopt;
+    // Raw events need XInput 2; the server answers with what it has.
+    XcbReply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr));
+    if (!version || version->major_version < 2)
+        return std::nullopt;
+    struct {
+        xcb_input_event_mask_t head;
+        quint32 bits;
+    } selection{{device, 1}, mask};
+    xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
+    xcb_flush(m_connection);
+    return extension->major_opcode;
 }

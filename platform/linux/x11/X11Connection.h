@@ -26,6 +26,10 @@ public:
     QByteArray byteProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
     // Adds to, never replaces, the events this client selects on the root.
     void selectRootEvents(quint32 mask) const;
+    // Selects XInput 2 raw events on the root for `device` (an id or one of
+    // the "all" ids, each of which holds a mask of its own that this
+    // replaces) and returns XInput's opcode; none without XInput 2.
+    std::optional<quint8> selectRawInputEvents(quint16 device, quint32 mask) const;
 
 private:
     X11Connection(xcb_connection_t *connection, xcb_window_t root) : m_connection(connection), m_root(root) {}

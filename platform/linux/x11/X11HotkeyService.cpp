@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <xcb/xinput.h>
+
 #include <cstdlib>
 
 namespace {
@@ -29,7 +31,12 @@ quint16 x11Modifiers(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-X11HotkeyService::X11HotkeyService(X11Connection x11, XTestKeyboard &keyboard) : m_x11(x11), m_keyboard(keyboard)
+X11HotkeyService::X11HotkeyService(X11Connection x11, XTestKeyboard &keyboard)
+    : m_x11(x11),
+      m_keyboard(keyboard),
+      // Every device, not only the master ones, so the mask of the desktop's
+      // input monitor stays as it is.
+      m_inputOpcode(x11.selectRawInputEvents(XCB_INPUT_DEVICE_ALL, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE))
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -101,8 +108,20 @@ void X11HotkeyService::setPressHandler(std::function<void(int id)> handler)
     m_handler = std::move(handler);
 }
 
+bool X11HotkeyService::releasesHeldKey(const QByteArray &eventType, void *message) const
+{
+    auto *generic = xcbEventOf<xcb_ge_generic_event_t>(eventType, message, XCB_GE_GENERIC);
+    if (!generic || !m_heldKey || generic->extension != m_inputOpcode || generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)
+        return false;
+    return reinterpret_cast<const xcb_input_raw_key_release_event_t *>(generic)->detail == *m_heldKey;
+}
+
 bool X11HotkeyService::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
+    if (releasesHeldKey(eventType, message)) {
+        m_heldKey.reset();
+        return false;
+    }
     auto *press = xcbEventOf<xcb_key_press_event_t>(eventType, message, XCB_KEY_PRESS);
     if (!press || press->event != m_x11.root())
         return false;
@@ -121,6 +140,11 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray &eventType, void *mess
             xcb_ungrab_keyboard(m_x11.connection(), XCB_CURRENT_TIME);
             m_keyboard.tapControl();
         }
+        const bool repeated = m_heldKey == press->detail;
+        if (m_inputOpcode)
+            m_heldKey = press->detail;
+        if (repeated)
+            return true;
         // Answered from the event loop, outside the native event dispatch.
         QMetaObject::invokeMethod(
             &m_dispatch,

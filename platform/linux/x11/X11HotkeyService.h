@@ -7,13 +7,17 @@
 #include <QObject>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 class XTestKeyboard;
 
 // Hot keys as passive key grabs on the root window. A grab another client
 // already holds is refused by the server (BadAccess), which is how a taken
-// combination is detected.
+// combination is detected. A held key runs its hot key once: X repeats it as
+// further presses, which count only after the key was let go, as XInput's
+// raw key releases tell (they come whoever holds the keyboard, and not for
+// repeats).
 class X11HotkeyService final : public HotkeyService, private QAbstractNativeEventFilter {
 public:
     X11HotkeyService(X11Connection x11, XTestKeyboard &keyboard);
@@ -33,11 +37,16 @@ private:
     };
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    bool releasesHeldKey(const QByteArray &eventType, void *message) const;
     void ungrab(const Grab &grab);
 
     X11Connection m_x11;
     XTestKeyboard &m_keyboard;
     std::map<int, Grab> m_grabs;
+    // XInput's opcode; without XInput 2 no release is seen and every press runs.
+    std::optional<quint8> m_inputOpcode;
+    // The key whose press ran a hot key, until its release.
+    std::optional<xcb_keycode_t> m_heldKey;
     std::function<void(int id)> m_handler;
     // Context of queued handler calls, so none runs after destruction.
     QObject m_dispatch;

@@ -31,22 +31,8 @@ XInputGlobalMonitor::XInputGlobalMonitor(X11Connection x11)
     if (const std::optional<X11Keymap> keymap = X11Keymap::load(m_x11))
         m_escape = keymap->keycodeTyping(XKB_KEY_Escape);
 
-    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_input_id);
-    if (extension && extension->present) {
-        // Raw events need XInput 2; the server answers with what it has.
-        XcbReply<xcb_input_xi_query_version_reply_t> version(
-            xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr),
-            &std::free);
-        if (version && version->major_version >= 2) {
-            m_inputOpcode = extension->major_opcode;
-            struct {
-                xcb_input_event_mask_t head;
-                quint32 bits;
-            } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-                   XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-            xcb_input_xi_select_events(connection, m_x11.root(), 1, &mask.head);
-        }
-    }
+    m_inputOpcode = m_x11.selectRawInputEvents(
+        XCB_INPUT_DEVICE_ALL_MASTER, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
 
     const quint32 values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_create_window(connection, 0, m_clockWindow, m_x11.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,

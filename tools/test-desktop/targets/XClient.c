@@ -3,7 +3,9 @@
  * through XTest, as the user would.
  *   velmora-x-client grab <modifiers+letter>   prints "grabbed" or "refused",
  *                                              keeps the grab until stdin ends
- *   velmora-x-client type <modifiers+letter>   presses and releases it
+ *   velmora-x-client type <modifiers+letter> [held-ms]
+ *                                              presses and releases it, the
+ *                                              key held 80 ms unless told
  *   velmora-x-client click <x>,<y>[,right]      moves the pointer there and
  *                                              clicks the left (or right) button
  * Modifiers: alt, ctrl, shift, joined with "+", e.g. "alt+shift+t"; "caps"
@@ -56,7 +58,7 @@ static void tap(xcb_connection_t *c, xcb_keycode_t key)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    if (argc != 3 && !(argc == 4 && !strcmp(argv[1], "type")))
         return 2;
     xcb_connection_t *c = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(c))
@@ -124,7 +126,7 @@ int main(int argc, char **argv)
         xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         /* Held about as long as a person holds a shortcut. */
         xcb_flush(c);
-        usleep(80 * 1000);
+        usleep((useconds_t)(argc > 3 ? atoi(argv[3]) : 80) * 1000);
         xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         for (int i = modifier_count - 1; i >= 0; --i)
             xcb_test_fake_input(c, XCB_KEY_RELEASE, modifier_keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
