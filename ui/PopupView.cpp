@@ -315,7 +315,10 @@ void PopupView::addLanguageRow(QVBoxLayout &rows)
     case PopupState::Mode::translation:
     case PopupState::Mode::replacement:
         row->addWidget(singleLine(m_state.sourceLanguage().toUpper(), font, tertiary));
-        row->addWidget(symbolLabel(QStringLiteral("arrow.right"), 8, tertiary));
+        QLabel *arrow = symbolLabel(QStringLiteral("arrow.right"), 8, tertiary);
+        // Screen readers say "EN → RU" rather than an unnamed picture between the two.
+        arrow->setAccessibleName(QStringLiteral("→"));
+        row->addWidget(arrow);
         row->addWidget(singleLine(m_state.targetLanguage(), font, tertiary));
         break;
     }

@@ -240,6 +240,20 @@ TEST(PopupViewTest, TogglesCarryIdentifiersForAssistiveTechnologies)
     EXPECT_EQ(byName["examples-toggle"], "Посмотреть как применяется");
 }
 
+// A screen reader reads the header as "Velmora" and the language row as
+// "EN → RU", not as unnamed pictures.
+TEST(PopupViewTest, PicturesOfATranslationHaveNames)
+{
+    Card card;
+    ready(card.state, PopupState::Mode::translation);
+    card.view->sync();
+    QStringList names;
+    for (QLabel *label : card.view->findChildren<QLabel *>())
+        if (card.shown(label) && !label->pixmap().isNull())
+            names.append(label->accessibleName());
+    EXPECT_EQ(names, QStringList({"Velmora", "→"}));
+}
+
 TEST(PopupViewTest, MeaningHintOnlyForShortSourcesWithoutContext)
 {
     const QString hint = QStringLiteral("Выдели фразу целиком — объясню точнее.");
