@@ -1,24 +1,40 @@
 #include "ui/WrappingLabel.h"
 
+#include <QEvent>
 #include <QTextDocument>
 #include <QTextOption>
 
 #include <algorithm>
 
+bool WrappingLabel::Layout::operator==(const Layout &other) const
+{
+    return document == other.document && text == other.text && alignment == other.alignment && indent == other.indent
+           && margin == other.margin && contents == other.contents;
+}
+
+WrappingLabel::Layout WrappingLabel::currentLayout() const
+{
+    return {findChild<QTextDocument *>(), text(), alignment(), indent(), margin(), contentsMargins()};
+}
+
 void WrappingLabel::breakLongWords() const
 {
-    if (!wordWrap())
+    if (!wordWrap()) {
+        m_broken = {};
         return;
-    // Asking for a height lays the text out if it changed.
+    }
+    const Layout now = currentLayout();
+    if (!now.document)
+        return;
+    // Laying a long text out costs; only what QLabel laid out anew needs it.
+    if (now == m_broken)
+        return;
+    // Asking for a height has QLabel lay the text out first.
     QLabel::heightForWidth(width());
-    auto *document = findChild<QTextDocument *>();
-    if (!document)
-        return;
-    QTextOption option = document->defaultTextOption();
-    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere)
-        return;
+    QTextOption option = now.document->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document->setDefaultTextOption(option);
+    now.document->setDefaultTextOption(option);
+    m_broken = now;
 }
 
 int WrappingLabel::heightForWidth(int width) const
@@ -54,4 +70,17 @@ void WrappingLabel::mousePressEvent(QMouseEvent *event)
 {
     breakLongWords();
     QLabel::mousePressEvent(event);
+}
+
+bool WrappingLabel::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+    case QEvent::ContentsRectChange: m_broken = {}; break;
+    default: break;
+    }
+    return QLabel::event(event);
 }

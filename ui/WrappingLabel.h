@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QLabel>
+#include <QMargins>
+#include <QPointer>
+#include <QString>
+
+class QTextDocument;
 
 // A selectable label whose wrapped text also breaks inside a word too long
 // for a line (an address, a long compound, an identifier), as the popup's
@@ -19,10 +24,26 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
-    // QLabel lays a selectable text out in a document of its own and resets
-    // it to word-boundary wrapping whenever the text or the font changes;
-    // this lets it do that first and then lets long words break.
+    // What QLabel lays its text out from. It lays a selectable text out in
+    // a document of its own, in word-boundary wrapping, whenever one of
+    // these changed and after a resize, a font or a style change; after
+    // that, long words may break.
+    struct Layout {
+        QPointer<QTextDocument> document;
+        QString text;
+        Qt::Alignment alignment;
+        int indent = 0;
+        int margin = 0;
+        QMargins contents;
+
+        bool operator==(const Layout &other) const;
+    };
+
+    Layout currentLayout() const;
     void breakLongWords() const;
+
+    mutable Layout m_broken;
 };
