@@ -60,8 +60,9 @@ protected:
             manifest.files.append({name, bytes.size(),
                                    QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
                                    std::nullopt});
-            if (name != missingFile)
+            if (name != missingFile) {
                 ASSERT_TRUE(QFile::copy(source.filePath(name), folder + QLatin1Char('/') + name));
+            }
         }
         QFile out(manifestPath());
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));

@@ -74,8 +74,9 @@ TEST_P(AtspiEditingDesktopTest, ReadsTheSelectionInUtf16)
         const std::optional<QRectF> bounds = field->boundsForRange(TextRange{6, 6});
         // GTK 4.8 tells nobody where its text is; the popup then goes elsewhere.
         ASSERT_EQ(bounds.has_value(), GetParam() != Toolkit::gtk4);
-        if (bounds)
+        if (bounds) {
             EXPECT_GT(bounds->width(), 0);
+        }
     }
 }
 
