@@ -36,9 +36,6 @@ public:
     void installStatusMenu(const std::vector<MenuRow> &rows, std::function<void(MenuCommand)> run) override;
     void installMainMenu(const std::vector<MenuSection> &sections, std::function<void(MenuCommand)> run) override;
 
-    PopupController *popup() const { return m_popup.get(); }
-    TrayIcon *trayIcon() const { return m_tray.get(); }
-
 private:
     void runMenuCommand(MenuCommand command);
 

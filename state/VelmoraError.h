@@ -36,8 +36,6 @@ public:
     static VelmoraError notEditable() { return VelmoraError(Kind::notEditable); }
 
     Kind kind() const { return m_kind; }
-    // The payload of `engine`; empty for every other kind.
-    const QString &engineMessage() const { return m_message; }
 
     // The Russian user message.
     QString description() const;

@@ -13,8 +13,6 @@ class OverlayScrollArea : public QScrollArea {
 public:
     explicit OverlayScrollArea(QWidget *content, QWidget *parent = nullptr);
 
-    QScrollBar *indicator() const { return m_indicator; }
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
