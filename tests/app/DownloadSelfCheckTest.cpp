@@ -1,3 +1,4 @@
+#include "tests/app/VelmoraRun.h"
 #include "tests/model/DownloadMessages.h"
 #include "tests/model/HubTestServer.h"
 
@@ -16,12 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-struct ProcessResult {
-    int status = -1;
-    QByteArray output;
-    QByteArray error;
-};
 
 QByteArray realTokenizer()
 {
@@ -45,17 +40,13 @@ protected:
 
     ProcessResult run(const QStringList &arguments, const QString &manifestFile = {})
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
-        environment.insert(QStringLiteral("VELMORA_HUB_URL"), server.baseAddress());
-        environment.remove(QStringLiteral("VELMORA_MODEL_MANIFEST"));
+        QMap<QString, QString> variables{{QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp"))},
+                                         {QStringLiteral("VELMORA_HUB_URL"), server.baseAddress()}};
         if (!manifestFile.isEmpty())
-            environment.insert(QStringLiteral("VELMORA_MODEL_MANIFEST"), manifestFile);
+            variables.insert(QStringLiteral("VELMORA_MODEL_MANIFEST"), manifestFile);
         QDir().mkpath(home.filePath(QStringLiteral("tmp")));
-        process.setProcessEnvironment(environment);
+        QProcess process;
+        process.setProcessEnvironment(velmoraEnvironment(home, variables));
         // The server answers from this process's event loop while the check runs.
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -68,11 +59,7 @@ protected:
             process.kill();
             process.waitForFinished();
         }
-        ProcessResult result;
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.output = process.readAllStandardOutput();
-        result.error = process.readAllStandardError();
-        return result;
+        return resultOf(process);
     }
 
     // The one test folder the check made.

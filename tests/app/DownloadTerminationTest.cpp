@@ -117,16 +117,9 @@ protected:
 
     QProcessEnvironment environmentFor(const QTemporaryDir &home) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHomeOf(home));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("TMPDIR"), home.path());
-        environment.insert(QStringLiteral("VELMORA_HUB_URL"), server.baseAddress());
-        environment.insert(QStringLiteral("VELMORA_MODEL_MANIFEST"), home.filePath(QStringLiteral("manifest.json")));
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"})
-            environment.remove(QLatin1String(name));
-        return environment;
+        return velmoraEnvironment(home, {{QStringLiteral("VELMORA_HUB_URL"), server.baseAddress()},
+                                         {QStringLiteral("VELMORA_MODEL_MANIFEST"),
+                                          home.filePath(QStringLiteral("manifest.json"))}});
     }
 
     HubTestServer server;

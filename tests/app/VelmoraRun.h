@@ -15,13 +15,11 @@ struct ProcessResult {
 // The data folder of a temporary home.
 inline QString dataHomeOf(const QTemporaryDir &home) { return home.filePath(QStringLiteral("data")); }
 
-// Runs the velmora program with its home, data, config and temporary folders
-// in `home`, without a display, and with the model manifest and hub address
-// only as `variables` set them.
-inline ProcessResult runVelmora(const QTemporaryDir &home, const QStringList &arguments,
-                                const QMap<QString, QString> &variables = {}, int timeoutMilliseconds = 120000)
+// The environment of a velmora run with its home, data, config and temporary
+// folders in `home`, without a display, and with the model manifest and hub
+// address only as `variables` set them.
+inline QProcessEnvironment velmoraEnvironment(const QTemporaryDir &home, const QMap<QString, QString> &variables = {})
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHomeOf(home));
@@ -31,12 +29,26 @@ inline ProcessResult runVelmora(const QTemporaryDir &home, const QStringList &ar
         environment.remove(QLatin1String(name));
     for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable)
         environment.insert(variable.key(), variable.value());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
-    EXPECT_TRUE(process.waitForFinished(timeoutMilliseconds)) << "velmora did not end";
+    return environment;
+}
+
+// How a process that ended went; a crash is status -1.
+inline ProcessResult resultOf(QProcess &process)
+{
     ProcessResult result;
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = process.readAllStandardOutput();
     result.error = process.readAllStandardError();
     return result;
+}
+
+// Runs the velmora program in the environment velmoraEnvironment() makes.
+inline ProcessResult runVelmora(const QTemporaryDir &home, const QStringList &arguments,
+                                const QMap<QString, QString> &variables = {}, int timeoutMilliseconds = 120000)
+{
+    QProcess process;
+    process.setProcessEnvironment(velmoraEnvironment(home, variables));
+    process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
+    EXPECT_TRUE(process.waitForFinished(timeoutMilliseconds)) << "velmora did not end";
+    return resultOf(process);
 }
