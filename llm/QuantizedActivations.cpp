@@ -4,16 +4,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace llm {
 
 namespace {
 
-// What std::nearbyint gives in the default rounding mode, for |x| < 2^22,
-// without a library call per value (which kept the loop from vectorising):
-// adding 1.5 * 2^23 leaves no bits below the units, so the sum is rounded to
-// an integer, half to even. Needs strict IEEE arithmetic (no -ffast-math).
-inline float roundToNearestEven(float x)
+// Four lanes, the vectors every target has (SSE2, NEON): written as plain
+// loops the quantization stayed scalar, and the caller runs it alone between
+// two rounds of products.
+using Floats = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+using Bytes = int8_t __attribute__((vector_size(4)));
+constexpr int lanes = 4;
+
+Floats loadFloats(const float *from)
+{
+    Floats v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// What std::nearbyint gives in the default rounding mode, for |x| < 2^22:
+// adding 1.5 * 2^23 leaves no bits below the units, so the sum is rounded
+// to an integer, half to even. Needs strict IEEE arithmetic (no
+// -ffast-math).
+Floats roundToNearestEven(Floats x)
 {
     constexpr float shift = 12582912.0f;
     return (x + shift) - shift;
@@ -38,23 +54,34 @@ void QuantizedActivations::quantizeGroups(int token, const float *x, int firstGr
     int8_t *values = values_.data() + token * size_t(maxCols_);
     for (int g = firstGroup; g < endGroup; ++g) {
         const float *group = x + size_t(g) * groupSize_;
-        // The largest magnitude in 16 lanes, so the loop vectorises; the
-        // maximum does not depend on the order it is taken in. Every group
-        // size (32, 64, 128) is a whole number of lanes.
-        float lanes[16] = {};
-        for (int j = 0; j < groupSize_; j += 16)
-            for (int k = 0; k < 16; ++k)
-                lanes[k] = std::max(lanes[k], std::fabs(group[j + k]));
-        float largest = 0;
-        for (float lane : lanes)
-            largest = std::max(largest, lane);
-        const float inverse = largest > 0 ? 127.0f / largest : 0.0f;
-        int32_t sum = 0;
-        for (int j = 0; j < groupSize_; ++j) {
-            const int8_t value = int8_t(std::clamp(roundToNearestEven(group[j] * inverse), -127.0f, 127.0f));
-            values[size_t(g) * groupSize_ + j] = value;
-            sum += value;
+        // The largest magnitude does not depend on the order it is taken in.
+        Floats largestLanes = {};
+        for (int j = 0; j < groupSize_; j += lanes) {
+            Ints bits;
+            const Floats v = loadFloats(group + j);
+            std::memcpy(&bits, &v, sizeof bits);
+            bits &= 0x7fffffff;
+            Floats magnitude;
+            std::memcpy(&magnitude, &bits, sizeof magnitude);
+            largestLanes = largestLanes < magnitude ? magnitude : largestLanes;
         }
+        float largest = 0;
+        for (int k = 0; k < lanes; ++k)
+            largest = std::max(largest, largestLanes[k]);
+        const float inverse = largest > 0 ? 127.0f / largest : 0.0f;
+        Ints sums = {};
+        for (int j = 0; j < groupSize_; j += lanes) {
+            Floats v = roundToNearestEven(loadFloats(group + j) * inverse);
+            v = v < -127.0f ? -127.0f : v;
+            v = 127.0f < v ? 127.0f : v;
+            const Ints whole = __builtin_convertvector(v, Ints);
+            const Bytes bytes = __builtin_convertvector(whole, Bytes);
+            std::memcpy(values + size_t(g) * groupSize_ + j, &bytes, sizeof bytes);
+            sums += whole;
+        }
+        int32_t sum = 0;
+        for (int k = 0; k < lanes; ++k)
+            sum += sums[k];
         // The bias term sees the same quantized values as the scale term: the
         // two nearly cancel, and an exact float sum would leave the whole
         // quantization error of the scale term behind.
