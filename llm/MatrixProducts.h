@@ -16,31 +16,50 @@ struct MatrixProduct {
     size_t outStride;
 };
 
-// Runs products that read the same activations as one round of tasks over
-// all threads (a task is a range of tiles of one product); a task then calls
-// written(product, tileBegin, tileEnd). `next` are the matrices the caller
-// multiplies next: from now until then, threads with nothing to do (at the
-// end of this round, during the work between the rounds) fetch their first
-// weights, so the memory bus is not idle while they wait. At most
-// ProductPlan::maxProducts products and ThreadPool::maxRegions next matrices.
-template <typename Written = void (*)(int, int, int)>
-void multiplyProducts(ThreadPool &pool, const Kernel &kernel, std::span<const MatrixProduct> products,
-                      const ActivationView &x, std::span<const MatrixView *const> next,
-                      Written &&written = [](int, int, int) {})
+// The plan of a round multiplying `matrices` (at most ProductPlan::maxProducts).
+inline ProductPlan productPlan(std::span<const MatrixView *const> matrices)
 {
     std::array<int, ProductPlan::maxProducts> tiles{};
+    for (size_t i = 0; i < matrices.size(); ++i)
+        tiles.at(i) = matrices[i]->tiles;
+    return ProductPlan(std::span<const int>(tiles.data(), matrices.size()));
+}
+
+// Runs products that read the same activations as one round of tasks over
+// all threads (a task is a tile of one product); a task then calls
+// written(product, tileBegin, tileEnd).
+template <typename Written = void (*)(int, int, int)>
+void multiplyProducts(ThreadPool &pool, const Kernel &kernel, std::span<const MatrixProduct> products,
+                      const ActivationView &x, Written &&written = [](int, int, int) {})
+{
+    std::array<const MatrixView *, ProductPlan::maxProducts> matrices{};
     for (size_t i = 0; i < products.size(); ++i)
-        tiles.at(i) = products[i].matrix->tiles;
-    const ProductPlan plan(std::span<const int>(tiles.data(), products.size()), pool.size());
-    std::array<ThreadPool::Region, ThreadPool::maxRegions> regions;
-    for (size_t i = 0; i < next.size(); ++i)
-        regions.at(i) = {next[i]->data, size_t(next[i]->tiles) * next[i]->tileBytes()};
-    pool.prefetchWhileIdle(std::span(regions.data(), next.size()));
+        matrices.at(i) = products[i].matrix;
+    const ProductPlan plan = productPlan(std::span(matrices.data(), products.size()));
     pool.parallelFor(plan.tasks(), [&](int index) {
-        plan.forEachPiece(index, [&](int p, int tileBegin, int tileEnd) {
+        plan.forEachPiece(index, index + 1, [&](int p, int tileBegin, int tileEnd) {
             kernel.multiply(*products[p].matrix, tileBegin, tileEnd, x, products[p].out, products[p].outStride);
             written(p, tileBegin, tileEnd);
         });
+    });
+}
+
+// Tells the threads to fetch, while they have nothing to do, the first
+// weights of their runs in the next round of multiplyProducts, which
+// multiplies `matrices`.
+inline void prefetchProducts(ThreadPool &pool, std::span<const MatrixView *const> matrices)
+{
+    const ProductPlan plan = productPlan(matrices);
+    pool.prefetchWhileIdle([&](int thread) {
+        ThreadPool::FirstReads reads{};
+        int region = 0;
+        const ThreadPool::Run run = pool.runOf(plan.tasks(), thread);
+        plan.forEachPiece(run.begin, run.end, [&](int p, int tileBegin, int tileEnd) {
+            if (region < ThreadPool::maxFirstReads)
+                reads[region++] = {matrices[p]->group(tileBegin, 0),
+                                   size_t(tileEnd - tileBegin) * matrices[p]->tileBytes()};
+        });
+        return reads;
     });
 }
 

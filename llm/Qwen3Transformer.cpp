@@ -129,19 +129,22 @@ void Qwen3Transformer::attentionBlock(int layer, int tokens)
 {
     const Qwen3LayerWeights &weights = weights_.layers[layer];
     const ActivationView x = normalizeAndQuantize(hidden_.data(), weights.inputNorm, tokens);
+    attentionPlan_.plan(position_, tokens);
+    prefetchAttention(layer);
     // Keys and values first: a head is then complete as soon as its queries
     // are, and the heads' preparation spreads over the round.
     multiply({{&weights.key.view(), key_.data(), keyValueStride_},
               {&weights.value.view(), value_.data(), keyValueStride_},
               {&weights.query.view(), query_.data(), queryStride_}},
-             x, {&weights.attentionOutput.view()}, headRows_, [&](int keyValueHead) {
+             x, headRows_, [&](int keyValueHead) {
                  for (int t = 0; t < tokens; ++t)
                      prepareHead(layer, t, keyValueHead);
              });
+    prefetch({&weights.attentionOutput.view()});
     attend(layer, tokens);
     const ActivationView attended = activations_.view(tokens);
-    multiply({{&weights.attentionOutput.view(), projected_.data(), hiddenStride_}}, attended,
-             {&weights.gate.view(), &weights.up.view()});
+    prefetch({&weights.gate.view(), &weights.up.view()});
+    multiply({{&weights.attentionOutput.view(), projected_.data(), hiddenStride_}}, attended);
     addToHidden(projected_.data(), tokens);
 }
 
@@ -149,17 +152,18 @@ void Qwen3Transformer::mlpBlock(int layer, int tokens)
 {
     const Qwen3LayerWeights &weights = weights_.layers[layer];
     const ActivationView x = normalizeAndQuantize(hidden_.data(), weights.postAttentionNorm, tokens);
+    prefetch({&weights.down.view()});
     multiply({{&weights.gate.view(), gate_.data(), intermediateStride_},
               {&weights.up.view(), up_.data(), intermediateStride_}},
-             x, {&weights.down.view()}, groupRows_, [&](int group) { activateGroup(tokens, group); });
+             x, groupRows_, [&](int group) { activateGroup(tokens, group); });
     const ActivationView activated = intermediateActivations_.view(tokens);
     if (layer + 1 < config_.layers) {
         const Qwen3LayerWeights &next = weights_.layers[layer + 1];
-        multiply({{&weights.down.view(), projected_.data(), hiddenStride_}}, activated,
-                 {&next.key.view(), &next.value.view(), &next.query.view()});
+        prefetch({&next.key.view(), &next.value.view(), &next.query.view()});
     } else {
-        multiply({{&weights.down.view(), projected_.data(), hiddenStride_}}, activated, {&weights_.output().view()});
+        prefetch({&weights_.output().view()});
     }
+    multiply({{&weights.down.view(), projected_.data(), hiddenStride_}}, activated);
     addToHidden(projected_.data(), tokens);
 }
 
@@ -169,8 +173,8 @@ void Qwen3Transformer::outputLogits(int tokens)
     const ActivationView x = normalizeAndQuantize(last, weights_.finalNorm, 1);
     // The next step begins with the first layer's products.
     const Qwen3LayerWeights &first = weights_.layers[0];
-    multiply({{&weights_.output().view(), logits_.data(), logits_.size()}}, x,
-             {&first.key.view(), &first.value.view(), &first.query.view()});
+    prefetch({&first.key.view(), &first.value.view(), &first.query.view()});
+    multiply({{&weights_.output().view(), logits_.data(), logits_.size()}}, x);
 }
 
 void Qwen3Transformer::activateGroup(int tokens, int group)
@@ -202,9 +206,25 @@ void Qwen3Transformer::prepareHead(int layer, int token, int keyValueHead)
                 cached(valueCache_[layer], keyValueHead, position_ + token));
 }
 
+void Qwen3Transformer::prefetchAttention(int layer)
+{
+    // A task's keys and values of the positions cached before this step.
+    pool_.prefetchWhileIdle([&](int thread) {
+        ThreadPool::FirstReads reads{};
+        if (const ThreadPool::Run run = pool_.runOf(attentionPlan_.tasks(), thread); run.begin < run.end) {
+            const AttentionPlan::Task task = attentionPlan_.task(run.begin);
+            const int begin = std::min(position_, task.segmentBegin * AttentionPlan::segmentPositions);
+            const int end = std::min(position_, task.segmentEnd * AttentionPlan::segmentPositions);
+            const size_t bytes = size_t(end - begin) * config_.headDim * sizeof(float);
+            reads = {{{cached(keyCache_[layer], task.keyValueHead, begin), bytes},
+                      {cached(valueCache_[layer], task.keyValueHead, begin), bytes}}};
+        }
+        return reads;
+    });
+}
+
 void Qwen3Transformer::attend(int layer, int tokens)
 {
-    attentionPlan_.plan(position_, tokens);
     const int groups = queryWidth_ / config_.groupSize;
     attentionGroups_.reset(tokens * groups);
     auto written = [&](const AttentionPlan::Task &task) {
@@ -382,18 +402,22 @@ void Qwen3Transformer::addToHidden(const float *rows, int tokens)
     });
 }
 
-void Qwen3Transformer::multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x,
-                                std::initializer_list<const MatrixView *> next)
+void Qwen3Transformer::prefetch(std::initializer_list<const MatrixView *> matrices)
 {
-    multiplyProducts(pool_, kernel_, products, x, next);
+    prefetchProducts(pool_, matrices);
+}
+
+void Qwen3Transformer::multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x)
+{
+    multiplyProducts(pool_, kernel_, products, x);
 }
 
 template <typename Complete>
 void Qwen3Transformer::multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x,
-                                std::initializer_list<const MatrixView *> next, RowUnits &units, Complete &&complete)
+                                RowUnits &units, Complete &&complete)
 {
     units.reset(units.maxUnits());
-    multiplyProducts(pool_, kernel_, products, x, next, [&](int product, int tileBegin, int tileEnd) {
+    multiplyProducts(pool_, kernel_, products, x, [&](int product, int tileBegin, int tileEnd) {
         units.written(product, tileBegin * tileRows, tileEnd * tileRows, complete);
     });
 }

@@ -78,14 +78,16 @@ private:
     // (hidden-size strided) into normed_, quantized for the next products.
     ActivationView normalizeAndQuantize(const float *rows, const std::vector<float> &weight, int tokens);
     void addToHidden(const float *rows, int tokens);
-    // `next`: the matrices the step multiplies next, whose first weights the
-    // threads fetch while they wait; `units` learns the rows each task wrote
-    // and calls complete(unit) for each unit a task completed.
-    void multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x,
-                  std::initializer_list<const MatrixView *> next);
+    // `units` learns the rows each task wrote and calls complete(unit) for
+    // each unit a task completed.
+    void multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x);
     template <typename Complete>
-    void multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x,
-                  std::initializer_list<const MatrixView *> next, RowUnits &units, Complete &&complete);
+    void multiply(std::initializer_list<MatrixProduct> products, const ActivationView &x, RowUnits &units,
+                  Complete &&complete);
+    // Before each round, what the round after it reads first: every thread
+    // fetches its own part while it waits.
+    void prefetch(std::initializer_list<const MatrixView *> matrices);
+    void prefetchAttention(int layer);
 
     const ModelConfig &config_;
     const Qwen3Weights &weights_;

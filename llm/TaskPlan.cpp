@@ -1,32 +1,13 @@
 #include "llm/TaskPlan.h"
 
-#include <cmath>
-
 namespace llm {
 
-ProductPlan::ProductPlan(std::span<const int> productTiles, int threads)
+ProductPlan::ProductPlan(std::span<const int> productTiles)
 {
     for (int tiles : productTiles) {
         first_[products_ + 1] = first_[products_] + tiles;
         ++products_;
     }
-    total_ = first_[products_];
-    // Each task takes 1/(2 * threads) of what is left: the first round of
-    // tasks covers about two fifths of the work, the rest comes in ever
-    // smaller tasks down to minimumTiles.
-    const double share = 1.0 / (2 * std::max(1, threads));
-    keep_ = 1 - share;
-    if (total_ * share > minimumTiles)
-        geometricTasks_ = int(std::log(minimumTiles / (total_ * share)) / std::log(keep_)) + 1;
-    geometricEnd_ = begin(geometricTasks_);
-    tasks_ = geometricTasks_ + (total_ - geometricEnd_ + minimumTiles - 1) / minimumTiles;
-}
-
-int ProductPlan::begin(int index) const
-{
-    if (index <= geometricTasks_)
-        return total_ - int(std::lround(total_ * std::pow(keep_, index)));
-    return std::min(total_, geometricEnd_ + (index - geometricTasks_) * minimumTiles);
 }
 
 AttentionPlan::AttentionPlan(int queryHeads, int keyValueHeads, int threads)

@@ -11,24 +11,21 @@ namespace llm {
 // arithmetic asks a plan which task is which and never splits work itself.
 
 // Matrix products that read the same activations, run as one round of tasks
-// over all threads: a task is a range of tiles, counted over the products one
-// after another. Tasks shrink as the round goes on: each takes a share of
-// what is left, the last ones a single tile, so that threads claiming them in
-// order run out of work at nearly the same time (equal tasks left all but
-// one thread waiting for up to a whole task at the end of every product).
+// over all threads: a task is one tile, counted over the products one after
+// another, so each thread streams its run of tasks (ThreadPool::runOf) as
+// consecutive tiles.
 class ProductPlan {
 public:
     static constexpr int maxProducts = 4;
 
     // At most maxProducts products.
-    ProductPlan(std::span<const int> productTiles, int threads);
-    int tasks() const { return tasks_; }
-    // Calls piece(product, tileBegin, tileEnd) for each product task `index`
-    // covers part of.
+    explicit ProductPlan(std::span<const int> productTiles);
+    int tasks() const { return first_[products_]; }
+    // Calls piece(product, tileBegin, tileEnd) for each product that tasks
+    // [taskBegin, taskEnd) cover part of.
     template <typename Piece>
-    void forEachPiece(int index, Piece &&piece) const
+    void forEachPiece(int taskBegin, int taskEnd, Piece &&piece) const
     {
-        const int taskBegin = begin(index), taskEnd = index + 1 < tasks_ ? begin(index + 1) : total_;
         for (int p = 0; p < products_; ++p) {
             const int from = std::max(taskBegin, first_[p]), to = std::min(taskEnd, first_[p + 1]);
             if (from < to)
@@ -37,16 +34,8 @@ public:
     }
 
 private:
-    static constexpr int minimumTiles = 1;
-    int begin(int index) const;
-
     int products_ = 0;
     int first_[maxProducts + 1] = {}; // of each product, over all
-    int total_ = 0;
-    double keep_ = 0;                 // of the tiles left, what the next task leaves
-    int geometricTasks_ = 0;          // tasks taking a share, before those of minimumTiles
-    int geometricEnd_ = 0;            // the tile where they end
-    int tasks_ = 0;
 };
 
 // Attention of one step: a task per token, run of query heads that share a

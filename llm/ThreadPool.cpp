@@ -1,5 +1,6 @@
 #include "llm/ThreadPool.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sched.h>
 #include <set>
@@ -29,7 +30,7 @@ constexpr int spinsBeforeSleep = 20000;
 // lost its core to another process, run on this one.
 constexpr int spinsBeforeYield = 2000;
 
-uint32_t jobNumber(uint64_t claim) { return uint32_t(claim >> 32); }
+uint32_t jobNumber(uint64_t next) { return uint32_t(next >> 32); }
 
 // Small enough that a thread looks for a new job every few hundred
 // nanoseconds.
@@ -37,20 +38,21 @@ constexpr size_t prefetchSliceBytes = 1024;
 
 } // namespace
 
-ThreadPool::ThreadPool(int threads)
+ThreadPool::ThreadPool(int threads) : threads_(std::make_unique<ThreadState[]>(size_t(std::max(threads, 1))))
 {
     for (int i = 1; i < std::max(threads, 1); ++i)
-        workers_.emplace_back([this] { workerLoop(); });
+        workers_.emplace_back([this, i] { workerLoop(i); });
 }
 
 ThreadPool::~ThreadPool()
 {
     stopping_.store(true);
     // An empty job wakes every worker, which then sees the stop.
-    const uint32_t next = jobNumber(claim_.load()) + 1;
-    jobs_[next % 2].count.store(0, std::memory_order_relaxed);
-    claim_.store(uint64_t(next) << 32, std::memory_order_release);
-    claim_.notify_all();
+    const uint32_t next = number_.load() + 1;
+    for (int thread = 0; thread < size(); ++thread)
+        threads_[thread].next.store(uint64_t(next) << 32);
+    number_.store(next, std::memory_order_release);
+    number_.notify_all();
     for (auto &worker : workers_)
         worker.join();
 }
@@ -64,102 +66,111 @@ void ThreadPool::run(int count, void (*function)(void *, int), void *context)
             function(context, i);
         return;
     }
-    const uint32_t number = jobNumber(claim_.load(std::memory_order_relaxed)) + 1;
+    const uint32_t number = number_.load(std::memory_order_relaxed) + 1;
     Job &job = jobs_[number % 2];
     job.count.store(count, std::memory_order_relaxed);
     job.function.store(function, std::memory_order_relaxed);
     job.context.store(context, std::memory_order_relaxed);
+    // The end after the start, released: a thread that reads this end also
+    // sees this job's number in the start.
+    for (int thread = 0; thread < size(); ++thread) {
+        const Run run = runOf(count, thread);
+        threads_[thread].next.store(uint64_t(number) << 32 | uint32_t(run.begin), std::memory_order_relaxed);
+        threads_[thread].end.store(run.end, std::memory_order_release);
+    }
     done_.store(0, std::memory_order_relaxed);
-    claim_.store(uint64_t(number) << 32, std::memory_order_release);
-    claim_.notify_all();
-    work();
+    number_.store(number, std::memory_order_release);
+    number_.notify_all();
+    work(0, number);
     // Only the tasks count: a worker that has not woken up yet is not waited for.
     for (int spins = 0; done_.load(std::memory_order_acquire) != count;)
         if (++spins % spinsBeforeYield == 0)
             std::this_thread::yield();
-        else if (!prefetchSlice())
+        else if (!prefetchSlice(0))
             relax();
 }
 
-void ThreadPool::prefetchWhileIdle(std::span<const Region> regions)
+void ThreadPool::FirstReadSlot::store(const FirstReads &reads)
 {
-    const uint32_t number = jobNumber(prefetchClaim_.load(std::memory_order_relaxed)) + 1;
-    Prefetch &prefetch = prefetches_[number % 2];
-    size_t left = prefetchBudget;
-    for (int i = 0; i < maxRegions; ++i) {
-        const size_t bytes = i < int(regions.size()) ? std::min(left, regions[i].bytes) : 0;
-        prefetch.begin[i].store(bytes ? static_cast<const char *>(regions[i].begin) : nullptr,
-                                std::memory_order_relaxed);
-        prefetch.bytes[i].store(bytes, std::memory_order_relaxed);
-        left -= bytes;
+    size_t left = firstReadBudget;
+    for (int i = 0; i < maxFirstReads; ++i) {
+        const size_t size = std::min(left, reads[i].bytes);
+        begin[i].store(static_cast<const char *>(reads[i].begin), std::memory_order_relaxed);
+        bytes[i].store(size, std::memory_order_relaxed);
+        left -= size;
     }
-    prefetchClaim_.store(uint64_t(number) << 32, std::memory_order_release);
 }
 
-bool ThreadPool::prefetchSlice()
+bool ThreadPool::prefetchSlice(int thread)
 {
-    uint64_t claim = prefetchClaim_.load(std::memory_order_acquire);
-    for (;;) {
-        const Prefetch &prefetch = prefetches_[jobNumber(claim) % 2];
-        // Slices are counted over the regions one after another, each region
-        // starting a slice of its own.
-        size_t slice = uint32_t(claim), bytes = 0;
-        int region = 0;
-        for (; region < maxRegions; ++region) {
-            bytes = prefetch.bytes[region].load(std::memory_order_relaxed);
-            const size_t slices = (bytes + prefetchSliceBytes - 1) / prefetchSliceBytes;
-            if (slice < slices)
-                break;
-            slice -= slices;
+    ThreadState &state = threads_[thread];
+    const uint32_t number = prefetchNumber_.load(std::memory_order_acquire);
+    if (number != state.fetched.number)
+        state.fetched = {number, 0};
+    const FirstReadSlot &slot = state.firstReads[number % 2];
+    // The regions' bytes counted one after another.
+    size_t at = state.fetched.bytes;
+    for (int region = 0; region < maxFirstReads; ++region) {
+        const size_t bytes = slot.bytes[region].load(std::memory_order_relaxed);
+        if (at < bytes) {
+            const char *begin = slot.begin[region].load(std::memory_order_relaxed);
+            const size_t end = std::min(bytes, at + prefetchSliceBytes);
+            for (size_t line = at; line < end; line += 64)
+                __builtin_prefetch(begin + line, 0, 2);
+            state.fetched.bytes += end - at;
+            return true;
         }
-        if (region == maxRegions)
-            return false;
-        const char *begin = prefetch.begin[region].load(std::memory_order_relaxed);
-        // Fails when another thread took this slice or new regions came.
-        if (!prefetchClaim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
-                                                  std::memory_order_acquire))
-            continue;
-        const size_t end = std::min(bytes, (slice + 1) * prefetchSliceBytes);
-        for (size_t at = slice * prefetchSliceBytes; at < end; at += 64)
-            __builtin_prefetch(begin + at, 0, 2);
-        return true;
+        at -= bytes;
     }
+    return false;
 }
 
-void ThreadPool::work()
+int ThreadPool::claim(int run, uint32_t number)
 {
-    uint64_t claim = claim_.load(std::memory_order_acquire);
-    for (;;) {
-        const Job &job = jobs_[jobNumber(claim) % 2];
-        const int index = int(uint32_t(claim));
-        if (index >= job.count.load(std::memory_order_relaxed))
-            return;
-        // Fails when another thread took this task or a new job began; the
-        // job's description read above is used only after it succeeds.
-        if (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-            continue;
-        job.function.load(std::memory_order_relaxed)(job.context.load(std::memory_order_relaxed), index);
-        done_.fetch_add(1, std::memory_order_release);
-        claim = claim_.load(std::memory_order_acquire);
-    }
+    ThreadState &state = threads_[run];
+    // The end first: if it is a later job's, so is the start, and a thread
+    // still in an earlier job claims nothing.
+    const int end = state.end.load(std::memory_order_acquire);
+    uint64_t next = state.next.load(std::memory_order_acquire);
+    while (jobNumber(next) == number && int(uint32_t(next)) < end)
+        // Fails when another thread took this task or a new job began.
+        if (state.next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return int(uint32_t(next));
+    return -1;
 }
 
-void ThreadPool::workerLoop()
+void ThreadPool::work(int thread, uint32_t number)
+{
+    // The job's description read here is used only after a claim of one of
+    // its tasks succeeded, which proves the job is still running.
+    const Job &job = jobs_[number % 2];
+    int finished = 0;
+    // Its own run first, then the others', beginning with the next thread's.
+    for (int offset = 0; offset < size(); ++offset) {
+        const int run = (thread + offset) % size();
+        for (int index; (index = claim(run, number)) >= 0; ++finished)
+            job.function.load(std::memory_order_relaxed)(job.context.load(std::memory_order_relaxed), index);
+    }
+    if (finished > 0)
+        done_.fetch_add(finished, std::memory_order_release);
+}
+
+void ThreadPool::workerLoop(int thread)
 {
     uint32_t seen = 0;
     for (;;) {
-        uint64_t claim;
+        uint32_t number;
         int spins = 0;
-        while (jobNumber(claim = claim_.load(std::memory_order_acquire)) == seen) {
+        while ((number = number_.load(std::memory_order_acquire)) == seen) {
             if (++spins >= spinsBeforeSleep)
-                claim_.wait(claim, std::memory_order_acquire);
-            else if (!prefetchSlice())
+                number_.wait(number, std::memory_order_acquire);
+            else if (!prefetchSlice(thread))
                 relax();
         }
-        seen = jobNumber(claim);
+        seen = number;
         if (stopping_.load())
             return;
-        work();
+        work(thread, number);
     }
 }
 

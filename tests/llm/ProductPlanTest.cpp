@@ -1,49 +1,41 @@
-// A round of products is cut into tasks that cover every tile of every
-// product exactly once, whatever the shapes and threads; the last tasks are
-// single tiles, so no thread waits long for the others at the end.
+// A round of products is one task per tile, counted over the products one
+// after another; any run of tasks names each of its tiles once, in order,
+// whatever the shapes.
 #include "llm/TaskPlan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-TEST(ProductPlanTest, TasksCoverEveryTileOnceAndEndInSingleTiles)
+TEST(ProductPlanTest, RunsOfTasksNameTheirTilesOnceInOrder)
 {
-    const struct {
-        std::vector<int> products;
-        int threads;
-    } rounds[] = {
-        {{1}, 8},          {{5}, 1},           {{3, 1, 2}, 8},        {{64}, 8},
-        {{256, 32, 32}, 8}, {{608, 608}, 2},    {{160}, 3},            {{9496}, 8},
-        {{9496}, 64},      {{0, 7}, 4},        {{2, 0, 0, 1}, 2},
-    };
-    for (const auto &round : rounds) {
+    const std::vector<int> rounds[] = {{1}, {5}, {3, 1, 2}, {256, 32, 32}, {608, 608}, {0, 7}, {2, 0, 0, 1}};
+    for (const auto &products : rounds) {
         std::string shape;
-        for (int tiles : round.products)
-            shape += std::to_string(tiles) + " ";
-        SCOPED_TRACE(shape + "tiles, " + std::to_string(round.threads) + " threads");
-        const llm::ProductPlan plan(round.products, round.threads);
-        std::vector<std::vector<int>> covered;
-        for (int tiles : round.products)
-            covered.emplace_back(tiles, 0);
-        int lastTaskTiles = 0;
-        for (int task = 0; task < plan.tasks(); ++task) {
-            lastTaskTiles = 0;
-            plan.forEachPiece(task, [&](int product, int begin, int end) {
-                ASSERT_LT(begin, end);
-                for (int tile = begin; tile < end; ++tile)
-                    ++covered.at(product).at(tile);
-                lastTaskTiles += end - begin;
-            });
+        std::vector<std::pair<int, int>> tiles; // (product, tile) of each task
+        for (size_t p = 0; p < products.size(); ++p) {
+            shape += std::to_string(products[p]) + " ";
+            for (int tile = 0; tile < products[p]; ++tile)
+                tiles.emplace_back(int(p), tile);
         }
-        for (size_t p = 0; p < covered.size(); ++p)
-            EXPECT_EQ(covered[p], std::vector<int>(round.products[p], 1)) << "product " << p;
-        if (plan.tasks() > 0) {
-            EXPECT_EQ(lastTaskTiles, 1);
-        }
+        SCOPED_TRACE(shape + "tiles");
+        const llm::ProductPlan plan(products);
+        ASSERT_EQ(plan.tasks(), int(tiles.size()));
+        for (int begin = 0; begin <= plan.tasks(); ++begin)
+            for (int end = begin; end <= plan.tasks(); end += 1 + plan.tasks() / 7) {
+                std::vector<std::pair<int, int>> named;
+                plan.forEachPiece(begin, end, [&](int product, int tileBegin, int tileEnd) {
+                    ASSERT_LT(tileBegin, tileEnd);
+                    for (int tile = tileBegin; tile < tileEnd; ++tile)
+                        named.emplace_back(product, tile);
+                });
+                EXPECT_EQ(named, std::vector(tiles.begin() + begin, tiles.begin() + end))
+                    << "tasks " << begin << " to " << end;
+            }
     }
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <span>
 #include <thread>
 #include <vector>
 
@@ -17,7 +16,7 @@ TEST(ThreadPoolTest, EveryTaskOfEveryJobRunsOnceBeforeTheJobReturns)
 {
     constexpr int maxCount = 97;
     // Larger than the prefetch budget, so the longest region is cut short.
-    std::vector<char> memory(llm::ThreadPool::prefetchBudget + 8192);
+    std::vector<char> memory(llm::ThreadPool::firstReadBudget + 8192);
     for (const int threads : {2, 3, 8}) {
         for (const bool prefetch : {false, true}) {
             SCOPED_TRACE(std::to_string(threads) + " threads" + (prefetch ? ", prefetching" : ""));
@@ -25,13 +24,12 @@ TEST(ThreadPoolTest, EveryTaskOfEveryJobRunsOnceBeforeTheJobReturns)
             std::vector<std::atomic<int>> runs(maxCount);
             for (int job = 0; job < 1000; ++job) {
                 const int count = 1 + job * 31 % maxCount;
-                if (prefetch && job % 3 == 0) {
-                    const size_t skip = size_t(job) * 4099 % 8192;
-                    const llm::ThreadPool::Region regions[] = {{memory.data() + skip, size_t(job % 7) * 1000},
-                                                               {memory.data(), memory.size() - skip},
-                                                               {memory.data() + 1, 63}};
-                    pool.prefetchWhileIdle(std::span(regions).first(size_t(job / 3 % 4)));
-                }
+                if (prefetch && job % 3 == 0)
+                    pool.prefetchWhileIdle([&](int thread) {
+                        const size_t skip = size_t(job + thread) * 4099 % 8192;
+                        return llm::ThreadPool::FirstReads{{{memory.data() + skip, memory.size() - skip},
+                                                            {memory.data() + 1, size_t(job % 7) * 1000}}};
+                    });
                 for (auto &run : runs)
                     run.store(0, std::memory_order_relaxed);
                 pool.parallelFor(count, [&](int index) {
@@ -45,6 +43,38 @@ TEST(ThreadPoolTest, EveryTaskOfEveryJobRunsOnceBeforeTheJobReturns)
                         << "job " << job << " task " << i;
             }
         }
+    }
+}
+
+// A thread starts with its own run of tasks, whose first reads it fetched:
+// the run's first task runs there in every job the thread comes to in time.
+// Here every run's first task waits until all have started, so each thread
+// comes in time; the caller is thread 0.
+TEST(ThreadPoolTest, EachThreadStartsItsOwnRunInEveryJob)
+{
+    constexpr int threads = 4, count = 10;
+    llm::ThreadPool pool(threads);
+    std::vector<bool> first(count);
+    for (int thread = 0; thread < threads; ++thread)
+        first[pool.runOf(count, thread).begin] = true;
+    std::vector<std::thread::id> firstJob(count);
+    for (int job = 0; job < 50; ++job) {
+        std::vector<std::thread::id> ranOn(count);
+        std::atomic<int> started{0};
+        pool.parallelFor(count, [&](int index) {
+            ranOn[index] = std::this_thread::get_id();
+            if (!first[index])
+                return;
+            started.fetch_add(1);
+            while (started.load() < threads)
+                std::this_thread::yield();
+        });
+        ASSERT_EQ(ranOn[0], std::this_thread::get_id()) << "job " << job;
+        if (job == 0)
+            firstJob = ranOn;
+        for (int i = 0; i < count; ++i)
+            if (first[i])
+                ASSERT_EQ(ranOn[i], firstJob[i]) << "job " << job << " task " << i;
     }
 }
 

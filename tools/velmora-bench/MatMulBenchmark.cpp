@@ -96,7 +96,8 @@ void decodeProduct(benchmark::State &state)
         next = (next + 1) % matrices;
         const llm::MatrixProduct products[] = {{&product, out.data(), 0}};
         const llm::MatrixView *const nextMatrices[] = {&following};
-        llm::multiplyProducts(pool, kernel, products, x, nextMatrices);
+        llm::prefetchProducts(pool, nextMatrices);
+        llm::multiplyProducts(pool, kernel, products, x);
     }
     const double productBytes = double(matrix.tileBytes()) * matrixTiles;
     state.counters["bytes_per_second"] =
@@ -118,7 +119,7 @@ void prefillProduct(benchmark::State &state)
     const llm::Kernel &kernel = llm::bestKernel();
     const llm::MatrixProduct products[] = {{&matrix, out.data(), stride}};
     for (auto _ : state)
-        llm::multiplyProducts(pool, kernel, products, x, {});
+        llm::multiplyProducts(pool, kernel, products, x);
     state.counters["flops"] = benchmark::Counter(2.0 * double(stride) * cols * tokens * double(state.iterations()),
                                                  benchmark::Counter::kIsRate);
     state.SetLabel(kernel.name);
