@@ -3,6 +3,7 @@
 #include "tests/QtPrinters.h"
 #include "tests/desktop/DesktopTest.h"
 #include "tools/test-desktop/OtherXClient.h"
+#include "tools/test-desktop/TargetApplication.h"
 
 #include <memory>
 #include <vector>
@@ -69,16 +70,24 @@ TEST_F(HotkeysDesktopTest, EachStyleDispatchesItsThreeCombinations)
 
 TEST_F(HotkeysDesktopTest, AHeldCombinationRunsOnceAndAgainOnlyAfterItsRelease)
 {
+    // The application in front gets the keys the hot keys leave to it.
+    TargetApplication target(TargetApplication::Toolkit::gtk);
+    target.show(QStringLiteral("entry"), QStringLiteral("Sounds good"), QStringLiteral("Sounds good"));
     for (const auto &[style, prefix] : {std::pair{ShortcutStyle::option, "alt+"},
                                         std::pair{ShortcutStyle::controlOption, "ctrl+alt+"}}) {
         SCOPED_TRACE(prefix);
         ASSERT_TRUE(hotkeys->registerStyle(style));
         pressed.clear();
+        target.receivedKeys();
         // Held well past the server's repeat delay (660 ms on the test
         // desktop), so X repeats the key some twenty times.
         OtherXClient::hold(QString(prefix) + "t", 1500);
         settle();
         EXPECT_EQ(pressed, std::vector<QString>{"read"});
+        // One Control tap for the press (see X11HotkeyService), none per
+        // repeat: a stream of them kept the copy that follows from working.
+        if (style == ShortcutStyle::option)
+            EXPECT_EQ(target.receivedKeys().count(QStringLiteral("Control_L")), 1);
         EXPECT_TRUE(pressAndWait(QString(prefix) + "t", "read")) << "a new press after the release";
     }
 }

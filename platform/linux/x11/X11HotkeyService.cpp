@@ -134,15 +134,17 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray &eventType, void *mess
         // Any other key while Alt is down cancels that: the keyboard grab the
         // press started is given up (the passive grab stays), so the rest of
         // the user's keys reach the application, and Control is tapped for
-        // the case that the user lets go of Alt first. A combination with
-        // Control already has Alt pressed together with another key.
-        if ((grab.modifiers & XCB_MOD_MASK_1) && !(grab.modifiers & XCB_MOD_MASK_CONTROL)) {
-            xcb_ungrab_keyboard(m_x11.connection(), XCB_CURRENT_TIME);
-            m_keyboard.tapControl();
-        }
+        // the case that the user lets go of Alt first, once per press: taps
+        // at the repeat rate kept the application from copying. A combination
+        // with Control already has Alt pressed together with another key.
         const bool repeated = m_heldKey == press->detail;
         if (m_inputOpcode)
             m_heldKey = press->detail;
+        if ((grab.modifiers & XCB_MOD_MASK_1) && !(grab.modifiers & XCB_MOD_MASK_CONTROL)) {
+            xcb_ungrab_keyboard(m_x11.connection(), XCB_CURRENT_TIME);
+            if (!repeated)
+                m_keyboard.tapControl();
+        }
         if (repeated)
             return true;
         // Answered from the event loop, outside the native event dispatch.
