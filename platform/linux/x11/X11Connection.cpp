@@ -4,6 +4,7 @@
 
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -85,11 +86,29 @@ std::optional<quint8> X11Connection::selectRawInputEvents(quint16 device, quint3
         xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr));
     if (!version || version->major_version < 2)
         return std::nullopt;
-    struct {
-        xcb_input_event_mask_t head;
-        quint32 bits;
-    } selection{{device, 1}, mask};
-    xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
+    // A selection replaces the device's whole mask, which others of this
+    // client (Qt among them) may have set already.
+    std::vector<quint32> words{mask};
+    XcbReply<xcb_input_xi_get_selected_events_reply_t> selected(xcb_input_xi_get_selected_events_reply(
+        m_connection, xcb_input_xi_get_selected_events(m_connection, m_root), nullptr));
+    if (selected) {
+        for (xcb_input_event_mask_iterator_t entry = xcb_input_xi_get_selected_events_masks_iterator(selected.get());
+             entry.rem; xcb_input_event_mask_next(&entry)) {
+            if (entry.data->deviceid != device)
+                continue;
+            const quint32 *current = xcb_input_event_mask_mask(entry.data);
+            const size_t length = size_t(xcb_input_event_mask_mask_length(entry.data));
+            words.resize(std::max(words.size(), length));
+            for (size_t i = 0; i < length; ++i)
+                words[i] |= current[i];
+        }
+    }
+    // The request's entry: the header (one word), then the mask's words.
+    std::vector<quint32> entry(1 + words.size());
+    const xcb_input_event_mask_t head{device, quint16(words.size())};
+    std::memcpy(entry.data(), &head, sizeof head);
+    std::memcpy(entry.data() + 1, words.data(), words.size() * sizeof(quint32));
+    xcb_input_xi_select_events(m_connection, m_root, 1, reinterpret_cast<const xcb_input_event_mask_t *>(entry.data()));
     xcb_flush(m_connection);
     return extension->major_opcode;
 }

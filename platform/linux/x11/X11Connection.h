@@ -26,9 +26,9 @@ public:
     QByteArray byteProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
     // Adds to, never replaces, the events this client selects on the root.
     void selectRootEvents(quint32 mask) const;
-    // Selects XInput 2 raw events on the root for `device` (an id or one of
-    // the "all" ids, each of which holds a mask of its own that this
-    // replaces) and returns XInput's opcode; none without XInput 2.
+    // Adds XInput 2 raw events to what this client selects on the root for
+    // `device` (an id or one of the "all" ids, each a mask of its own) and
+    // returns XInput's opcode; none without XInput 2.
     std::optional<quint8> selectRawInputEvents(quint16 device, quint32 mask) const;
 
 private:

@@ -34,8 +34,8 @@ quint16 x11Modifiers(Qt::KeyboardModifiers modifiers)
 X11HotkeyService::X11HotkeyService(X11Connection x11, XTestKeyboard &keyboard)
     : m_x11(x11),
       m_keyboard(keyboard),
-      // Every device, not only the master ones, so the mask of the desktop's
-      // input monitor stays as it is.
+      // Every device: while a combination's grab holds the keyboard, only the
+      // physical devices' raw events still come.
       m_inputOpcode(x11.selectRawInputEvents(XCB_INPUT_DEVICE_ALL, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE))
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
