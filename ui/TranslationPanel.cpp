@@ -42,6 +42,8 @@ TranslationPanel::TranslationPanel(WindowSystem &windowSystem, QWidget *parent)
     static const bool announced = (QAccessible::installFactory(accessibleWindow), true);
     Q_UNUSED(announced);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Never active, so Qt would show its buttons' tooltips only when asked to.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     // Chosen once, before the native window exists: translucency needs a
     // visual with alpha, which only a compositing manager blends.
     setAttribute(Qt::WA_TranslucentBackground, m_translucent);

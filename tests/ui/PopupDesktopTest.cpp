@@ -13,6 +13,7 @@
 #include "ui/TranslationPanel.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
+#include <QToolTip>
 #include <QWindow>
 
 #include <memory>
@@ -164,6 +166,21 @@ TEST_P(PopupDesktopTest, ClickOnAButtonFiresItAndKeepsTheFocusWhereItWas)
     EXPECT_EQ(fired, std::vector<std::string>{"copy"});
     settle();
     EXPECT_TRUE(controller().isVisible());
+    expectTargetKeepsTheFocus();
+}
+
+// The popup never becomes the active window, and Qt shows tooltips only in
+// active windows unless told otherwise.
+TEST_P(PopupDesktopTest, PointingAtAnIconButtonShowsItsLabel)
+{
+    showPopup();
+    IconButton *copy = shown<IconButton>([](IconButton *b) { return b->symbol() == QStringLiteral("doc.on.doc"); });
+    ASSERT_NE(copy, nullptr);
+    QCursor::setPos(centreOf(*copy) - QPoint(3, 0));
+    settle(50);
+    QCursor::setPos(centreOf(*copy));
+    EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible(); }, 5000));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Скопировать результат"));
     expectTargetKeepsTheFocus();
 }
 
