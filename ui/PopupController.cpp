@@ -201,6 +201,17 @@ bool PopupController::closesPopup(VelmoraClock::Instant time) const
     return isVisible() && !(time < m_presentedAt);
 }
 
+bool PopupController::isMenuOfThePopup(const QWindow *window) const
+{
+    const QWidget *menu = QApplication::activePopupWidget();
+    if (!menu || menu->windowHandle() != window)
+        return false;
+    for (const QObject *owner = menu->parent(); owner; owner = owner->parent())
+        if (owner == m_panel.get())
+            return true;
+    return false;
+}
+
 bool PopupController::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -208,7 +219,7 @@ bool PopupController::eventFilter(QObject *watched, QEvent *event)
         return false;
     // Input reaches a window first and its widgets after; one look per event.
     auto *window = qobject_cast<QWindow *>(watched);
-    if (!window)
+    if (!window || isMenuOfThePopup(window))
         return false;
     auto *input = static_cast<QInputEvent *>(event);
     if (!closesPopup(m_platform.inputMonitor.instantOf(input->timestamp())))

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QRectF>
 
+class QWindow;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +62,8 @@ private:
     void handleOutside(const GlobalInputMonitor::Event &event);
     // Whether an event at `time` may close the popup.
     bool closesPopup(VelmoraClock::Instant time) const;
+    // A menu opened from the popup's own texts is part of the popup.
+    bool isMenuOfThePopup(const QWindow *window) const;
     QRectF workingAreaOfPanel() const;
     QRectF targetFrame() const;
     void setFrame(QRectF frame);

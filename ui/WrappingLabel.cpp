@@ -1,6 +1,10 @@
 #include "ui/WrappingLabel.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -70,6 +74,29 @@ void WrappingLabel::mousePressEvent(QMouseEvent *event)
 {
     breakLongWords();
     QLabel::mousePressEvent(event);
+}
+
+void WrappingLabel::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!(textInteractionFlags() & Qt::TextSelectableByMouse)) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copy = menu->addAction(QStringLiteral("Скопировать"), this, &WrappingLabel::copySelection);
+    copy->setEnabled(hasSelectedText());
+    menu->addAction(QStringLiteral("Выделить всё"), this, [this] { setSelection(0, int(text().size())); });
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void WrappingLabel::copySelection() const
+{
+    // The selection separates its lines as a document does.
+    QString selected = selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    QGuiApplication::clipboard()->setText(selected);
 }
 
 bool WrappingLabel::event(QEvent *event)

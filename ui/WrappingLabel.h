@@ -10,7 +10,9 @@ class QTextDocument;
 // A selectable label whose wrapped text also breaks inside a word too long
 // for a line (an address, a long compound, an identifier), as the popup's
 // heights are measured, instead of running past the label's edge where the
-// card or the pane cuts it off.
+// card or the pane cuts it off. Its menu copies what is selected: QLabel
+// offers a menu only on links, and the popup never has the keyboard for
+// Ctrl+C.
 class WrappingLabel : public QLabel {
     Q_OBJECT
 
@@ -24,6 +26,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -44,6 +47,7 @@ private:
 
     Layout currentLayout() const;
     void breakLongWords() const;
+    void copySelection() const;
 
     mutable Layout m_broken;
 };

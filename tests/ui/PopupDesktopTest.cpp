@@ -12,12 +12,15 @@
 #include "ui/TextBlock.h"
 #include "ui/TranslationPanel.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
@@ -211,6 +214,38 @@ TEST_P(PopupDesktopTest, ClickOutsideClosesClicksInsideDoNot)
     OtherXClient::click(QPoint(card.center().x(), card.bottom() + 8));
     EXPECT_TRUE(waitUntil([&] { return !controller().isVisible(); }));
     EXPECT_EQ(dismissals, 1);
+}
+
+// Without the keyboard the popup's texts are copied through their menu; the
+// menu is part of the popup, so using or leaving it keeps the popup open.
+TEST_P(PopupDesktopTest, TheResultIsCopiedThroughItsMenuWithoutClosingThePopup)
+{
+    showPopup();
+    TextBlock *result = shown<TextBlock>([](TextBlock *t) { return t->objectName() == QStringLiteral("result"); });
+    ASSERT_NE(result, nullptr);
+    const auto chooseFromMenu = [&](const QString &item) {
+        OtherXClient::click(centreOf(*result), Qt::RightButton);
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }));
+        settle(100);
+        for (QAction *action : menu->actions())
+            if (action->text() == item)
+                return OtherXClient::click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+        FAIL() << "no menu item " << item.toStdString();
+    };
+    chooseFromMenu(QStringLiteral("Выделить всё"));
+    ASSERT_TRUE(waitUntil([&] { return result->hasSelectedText(); }));
+    chooseFromMenu(QStringLiteral("Скопировать"));
+    EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->text() == QStringLiteral("халтурить"); }));
+
+    OtherXClient::click(centreOf(*result), Qt::RightButton);
+    ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    settle(100);
+    OtherXClient::type(QStringLiteral("escape"));
+    EXPECT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    settle();
+    EXPECT_TRUE(controller().isVisible());
+    EXPECT_EQ(dismissals, 0);
 }
 
 TEST_P(PopupDesktopTest, ClickMadeBeforeThePopupAppearedDoesNotCloseIt)
