@@ -1,6 +1,7 @@
 #include "ModelGenerationBenchmark.h"
 
 #include "BandwidthProbe.h"
+#include "BenchmarkOptions.h"
 #include "Median.h"
 
 #include "llm/Error.h"
@@ -40,14 +41,10 @@ double highest(const std::vector<double> &values) { return *std::max_element(val
 
 int runModelGenerationBenchmark(int argc, char **argv)
 {
-    std::map<std::string, std::string> options{
-        {"--model", ""}, {"--threads", "0"}, {"--prompt-tokens", "256"}, {"--gen-tokens", "128"}, {"--runs", "5"},
-        {"--kernel", ""}};
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!options.count(argv[i]))
-            throw std::invalid_argument(std::string("unknown option ") + argv[i]);
-        options[argv[i]] = argv[i + 1];
-    }
+    std::map<std::string, std::string> options = benchmarkOptions(
+        argc, argv,
+        {{"--model", ""}, {"--threads", "0"}, {"--prompt-tokens", "256"}, {"--gen-tokens", "128"}, {"--runs", "5"},
+         {"--kernel", ""}});
     if (options["--model"].empty())
         throw std::invalid_argument("usage: velmora-bench --model DIR [--threads N] [--prompt-tokens 256] "
                                     "[--gen-tokens 128] [--runs 5] [--kernel NAME]");

@@ -1,5 +1,6 @@
 #include "RequestLatencyBenchmark.h"
 
+#include "BenchmarkOptions.h"
 #include "Median.h"
 
 #include "engine/LlmLanguageModel.h"
@@ -112,14 +113,10 @@ nlohmann::json summary(const std::vector<Sample> &samples)
 
 int runRequestLatencyBenchmark(int argc, char **argv)
 {
-    std::map<std::string, std::string> options{{"--requests", ""},    {"--threads", "0"}, {"--answer-tokens", "20"},
-                                               {"--runs", "3"},        {"--kernel", ""},
-                                               {"--prefix-reuse", "on"}};
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!options.count(argv[i]))
-            throw std::invalid_argument(std::string("unknown option ") + argv[i]);
-        options[argv[i]] = argv[i + 1];
-    }
+    std::map<std::string, std::string> options =
+        benchmarkOptions(argc, argv,
+                         {{"--requests", ""}, {"--threads", "0"}, {"--answer-tokens", "20"}, {"--runs", "3"},
+                          {"--kernel", ""}, {"--prefix-reuse", "on"}});
     const int answerTokens = std::stoi(options["--answer-tokens"]);
     const int runs = std::max(1, std::stoi(options["--runs"]));
     int qtArgc = 1;
