@@ -46,6 +46,12 @@ bool isSameElement(const AccessibilityElementPtr &a, const AccessibilityElementP
     return a && b && a->isSameElement(*b);
 }
 
+// Accessibility offers no replace: the range goes, then the text goes in at its start.
+bool replaceThroughAccessibility(AccessibilityElement &field, const TextRange &range, const QString &text)
+{
+    return field.deleteText(range) && field.insertText(range.location, text);
+}
+
 template <class T>
 QCoro::Task<> awaitEnd(SharedTask<T> task)
 {
@@ -174,7 +180,7 @@ QCoro::Task<> SelectionService::editThroughAccessibility(const SelectedText &sel
         SelectionGuard::replacing(selection.originalValue, selection.range, selection.text, text);
     logSelection(QStringLiteral("paste_started route=accessibility"));
     const AccessibilityElementPtr &field = selection.element;
-    bool verified = field->deleteText(*selection.range) && field->insertText(selection.range->location, text);
+    bool verified = replaceThroughAccessibility(*field, *selection.range, text);
     if (verified)
         verified = co_await awaitValue(field, expected);
     if (!verified) {
@@ -197,7 +203,7 @@ QCoro::Task<bool> SelectionService::restoreOriginal(const SelectedText &selectio
     if (UnicodeText::equivalent(*now, *selection.originalValue))
         co_return true;
     const SelectionGuard::FieldEdit undo = SelectionGuard::editBetween(*now, *selection.originalValue);
-    if (!field->deleteText(undo.range) || !field->insertText(undo.range.location, undo.text))
+    if (!replaceThroughAccessibility(*field, undo.range, undo.text))
         co_return false;
     co_return co_await awaitValue(field, selection.originalValue);
 }
