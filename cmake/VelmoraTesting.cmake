@@ -47,3 +47,10 @@ function(velmora_run_test_under)
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     SKIP_REGULAR_EXPRESSION "no test desktop:" RUN_SERIAL TRUE)
 endfunction()
+
+# A test, its helper library or a test tool that starts the velmora program:
+# built after the program and told where it is.
+function(velmora_starts_program target)
+  add_dependencies(${target} velmora)
+  target_compile_definitions(${target} PRIVATE VELMORA_EXECUTABLE="$<TARGET_FILE:velmora>")
+endfunction()

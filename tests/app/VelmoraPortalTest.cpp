@@ -5,10 +5,10 @@
 // daemon, which hands it to the portal as a key press would.
 #include "platform/linux/wayland/WaylandPlatform.h"
 #include "tests/app/VelmoraProgram.h"
-#include "tests/desktop/DesktopTest.h"
 #include "tools/test-desktop/ShortcutDaemon.h"
 #include "tools/test-desktop/TargetApplication.h"
 #include "tools/test-desktop/WaitUntil.h"
+#include "tools/test-desktop/WaitUntilFrontmost.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST_F(VelmoraPortal, TheReadShortcutShowsTheTranslationOfTheSelection)
     WaylandPlatform backEnd;
     TargetApplication target(TargetApplication::Toolkit::qt);
     target.show(QStringLiteral("entry"), QStringLiteral("Sounds good"), QStringLiteral("Sounds good"));
-    ASSERT_TRUE(DesktopTest::waitUntilFrontmost(backEnd.platform().workspace, target.processId()))
+    ASSERT_TRUE(waitUntilFrontmost(backEnd.platform().workspace, target.processId()))
         << "the target never became the active window";
 
     ShortcutDaemon::press(component, QStringLiteral("read"));

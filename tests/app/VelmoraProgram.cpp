@@ -6,19 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSettings>
-
 #include <iostream>
-
-namespace {
-
-const QString fixtureDir = QStringLiteral(VELMORA_KNOWN_ANSWER_FIXTURE);
-
-} // namespace
 
 VelmoraProgram::~VelmoraProgram()
 {
@@ -30,22 +18,11 @@ VelmoraProgram::~VelmoraProgram()
 
 void VelmoraProgram::installModel()
 {
-    const QString testData = qEnvironmentVariable("VELMORA_TEST_DATA");
-    if (testData.isEmpty())
-        GTEST_SKIP() << "VELMORA_TEST_DATA is not set (scripts/test sets it): the real tokenizer is missing";
+    if (const auto missing = VelmoraHome::missingTestData())
+        GTEST_SKIP() << missing->toStdString();
     ASSERT_TRUE(home.isValid());
-    const QString models = dataHome() + QStringLiteral("/Velmora/Models/known-answer-qwen3");
-    ASSERT_TRUE(QDir().mkpath(models));
-    QProcess tar;
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-xJf"), fixtureDir + QStringLiteral("/model.tar.xz"),
-                                      QStringLiteral("-C"), models});
-    ASSERT_TRUE(tar.waitForFinished(60000));
-    ASSERT_TRUE(QFile::copy(testData + QStringLiteral("/tokenizer-qwen3/package/models/tokenizer.json"),
-                            models + QStringLiteral("/tokenizer.json")));
-    // A returning user: the home window stays closed at launch.
-    QSettings settings(home.filePath(QStringLiteral("config/Velmora/Velmora.conf")), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("hasLaunched"), true);
-    settings.sync();
+    const std::optional<QString> failure = VelmoraHome::install(home.path());
+    ASSERT_FALSE(failure) << failure->toStdString();
 }
 
 void VelmoraProgram::installModelOnWayland()
@@ -75,13 +52,7 @@ void VelmoraProgram::launch(const QProcessEnvironment &variables)
 
 QProcessEnvironment VelmoraProgram::environment() const
 {
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    variables.insert(QStringLiteral("HOME"), home.path());
-    variables.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-    variables.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    variables.insert(QStringLiteral("TMPDIR"), home.path());
-    variables.insert(QStringLiteral("VELMORA_MODEL_MANIFEST"), fixtureDir + QStringLiteral("/manifest.json"));
-    return variables;
+    return VelmoraHome::environment(home.path());
 }
 
 bool VelmoraProgram::popupShows(const QString &text, int timeoutMs) const
@@ -96,10 +67,7 @@ bool VelmoraProgram::press(const QString &name) const
 
 QJsonArray VelmoraProgram::savedEntries() const
 {
-    QFile file(dataHome() + QStringLiteral("/Velmora/Dictionary/words.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("entries")).toArray();
+    return VelmoraHome::savedEntries(home.path());
 }
 
 std::string VelmoraProgram::screen() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/test-desktop/VelmoraHome.h"
+
 #include <QJsonArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -26,7 +28,7 @@ protected:
     // waits until its log (shown here too) says it has launched.
     void launch(const QProcessEnvironment &variables);
 
-    QString dataHome() const { return home.filePath(QStringLiteral("data")); }
+    QString dataHome() const { return VelmoraHome::dataHome(home.path()); }
     QProcessEnvironment environment() const;
 
     bool popupShows(const QString &text, int timeoutMs = 60000) const;

@@ -5,10 +5,10 @@
 // when the session has it and are native Wayland windows otherwise.
 #include "platform/linux/wayland/WaylandPlatform.h"
 #include "tests/app/VelmoraProgram.h"
-#include "tests/desktop/DesktopTest.h"
 #include "tools/test-desktop/TargetApplication.h"
 #include "tools/test-desktop/ToolOutput.h"
 #include "tools/test-desktop/WaitUntil.h"
+#include "tools/test-desktop/WaitUntilFrontmost.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ protected:
     void select(const QString &text, const QString &widget = QStringLiteral("entry"))
     {
         target().show(widget, text, text);
-        ASSERT_TRUE(DesktopTest::waitUntilFrontmost(m_backEnd->platform().workspace, target().processId()))
+        ASSERT_TRUE(waitUntilFrontmost(m_backEnd->platform().workspace, target().processId()))
             << "the target never became the active window";
     }
 

@@ -2,8 +2,7 @@
 
 #include "platform/linux/LinuxPlatform.h"
 #include "tools/test-desktop/TestDesktop.h"
-
-#include <QDeadlineTimer>
+#include "tools/test-desktop/WaitUntilFrontmost.h"
 
 DesktopTest::DesktopTest() = default;
 DesktopTest::~DesktopTest() = default;
@@ -22,23 +21,5 @@ Platform DesktopTest::platform()
 
 bool DesktopTest::waitUntilFrontmost(qint64 processId)
 {
-    return waitUntilFrontmost(platform().workspace, processId);
-}
-
-bool DesktopTest::waitUntilFrontmost(Workspace &workspace, qint64 processId)
-{
-    QDeadlineTimer nextRequest(0);
-    return waitUntil([&] {
-        const auto front = workspace.frontmostApplication();
-        if (front && front->processId == processId)
-            return true;
-        // A window manager may keep a new window from taking the focus
-        // from a busy older one; a request on the user's behalf wins.
-        if (nextRequest.hasExpired()) {
-            if (const auto application = workspace.runningApplication(processId))
-                workspace.activate(*application);
-            nextRequest.setRemainingTime(500);
-        }
-        return false;
-    });
+    return ::waitUntilFrontmost(platform().workspace, processId);
 }

@@ -12,7 +12,6 @@
 #include <optional>
 
 class LinuxPlatform;
-class Workspace;
 
 // Base of the test cases that need a virtual test desktop, with the real back
 // end of its session: X11 under with-test-desktop, Wayland under
@@ -30,10 +29,6 @@ protected:
     // Waits until the process owns the active window, asking the window
     // manager for it if need be.
     bool waitUntilFrontmost(qint64 processId);
-
-public:
-    // The same through any back end's workspace.
-    static bool waitUntilFrontmost(Workspace &workspace, qint64 processId);
 
 private:
     std::unique_ptr<LinuxPlatform> m_backEnd;
