@@ -67,7 +67,10 @@ int runDesktopApplication(int &argc, char **argv, const QStringList &arguments)
     QObject::connect(&controller, &AppDelegate::terminationApproved, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
-    QTimer::singleShot(0, &controller, [&controller, arguments] { controller.applicationDidFinishLaunching(arguments); });
+    QTimer::singleShot(0, &controller, [&controller, &trigger, arguments] {
+        controller.applicationDidFinishLaunching(arguments);
+        trigger.open();
+    });
     const int status = application.exec();
     controller.applicationWillTerminate();
     return status;

@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 
+#include <utility>
+
 const QString TriggerReceiver::objectPath = QStringLiteral("/trigger");
 const QString TriggerReceiver::interfaceName = QStringLiteral("local.dovrin.velmora.Trigger");
 
@@ -11,7 +13,23 @@ bool TriggerReceiver::publish()
     return bus.isConnected() && bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots);
 }
 
+void TriggerReceiver::open()
+{
+    m_open = true;
+    const QStringList held = std::exchange(m_held, {});
+    for (const QString &action : held)
+        run(action);
+}
+
 void TriggerReceiver::Trigger(const QString &action)
+{
+    if (m_open)
+        run(action);
+    else
+        m_held.append(action);
+}
+
+void TriggerReceiver::run(const QString &action)
 {
     if (action == QLatin1String("read"))
         emit readRequested();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // The running Velmora's side of `velmora --trigger`: a call on the session
 // bus that starts a workflow the way its hot key does. Desktops that grant no
@@ -20,6 +21,11 @@ public:
     // Puts this object on the session bus; false without one.
     bool publish();
 
+    // Runs the triggers held so far, in order, and each later one as it
+    // comes. Until then they are held: the workflows need the launched
+    // controller, and a press made while Velmora starts should still count.
+    void open();
+
 public slots:
     // "read", "replace" or "proofread"; anything else is ignored.
     Q_SCRIPTABLE void Trigger(const QString &action);
@@ -28,4 +34,10 @@ signals:
     void readRequested();
     void replaceRequested();
     void proofreadRequested();
+
+private:
+    void run(const QString &action);
+
+    bool m_open = false;
+    QStringList m_held;
 };

@@ -40,11 +40,17 @@ protected:
 
     void TearDown() override { stopInstance(); }
 
-    // This process plays the running Velmora.
-    void startInstance()
+    // This process plays the running Velmora, before its launch has run.
+    void startLaunchingInstance()
     {
         ASSERT_TRUE(receiver.publish());
         ASSERT_TRUE(QDBusConnection::sessionBus().registerService(applicationId));
+    }
+
+    void startInstance()
+    {
+        startLaunchingInstance();
+        receiver.open();
     }
 
     void stopInstance()
@@ -69,6 +75,22 @@ TEST_F(TriggerCommandTest, RunsTheWorkflowInTheRunningInstance)
         EXPECT_TRUE(outcome.error.isEmpty());
         EXPECT_EQ(received, QStringList{action});
     }
+}
+
+TEST_F(TriggerCommandTest, TriggersDuringTheLaunchRunOnceItHasRun)
+{
+    startLaunchingInstance();
+    for (const QString action : {"proofread", "read"}) {
+        const Outcome outcome = trigger({QStringLiteral("--trigger"), action});
+        EXPECT_EQ(outcome.status, 0) << outcome.error.toStdString();
+    }
+    EXPECT_TRUE(received.isEmpty());
+
+    receiver.open();
+    EXPECT_EQ(received, (QStringList{"proofread", "read"}));
+    const Outcome outcome = trigger({QStringLiteral("--trigger"), QStringLiteral("replace")});
+    EXPECT_EQ(outcome.status, 0) << outcome.error.toStdString();
+    EXPECT_EQ(received, (QStringList{"proofread", "read", "replace"}));
 }
 
 TEST_F(TriggerCommandTest, FailuresSayWhyInOneLine)
