@@ -35,4 +35,8 @@ public:
     virtual std::optional<QString> plainText() const = 0;
     // Replaces the contents with exactly these items; no items clears it.
     virtual void write(const std::vector<ClipboardItem> &items) = 0;
+    // How many times other applications have taken the data of contents
+    // this process wrote, counted from any start; none where the desktop
+    // does not tell.
+    virtual std::optional<quint64> deliveries() const { return std::nullopt; }
 };

@@ -151,6 +151,7 @@ QCoro::Task<> SelectionService::replace(SelectedText selection, QString text, st
     clipboard.write({ClipboardItem{{ClipboardFormat::plainText, text.toUtf8()},
                                    {ClipboardFormat::passwordManagerHint, transientHint}}});
     const quint64 pasteCount = clipboard.changeCount();
+    const std::optional<quint64> deliveredBefore = clipboard.deliveries();
 
     const bool menu = performEditCommand(CommandKey::paste, selection.application);
     if (!menu)
@@ -161,7 +162,7 @@ QCoro::Task<> SelectionService::replace(SelectedText selection, QString text, st
         SelectionGuard::replacing(selection.originalValue, selection.range, selection.text, text);
 
     const bool verified = co_await awaitClipboardTask(
-        SharedTask<bool>(pasteTask(selection.element, expected, std::move(snapshot), pasteCount)));
+        SharedTask<bool>(pasteTask(selection.element, expected, deliveredBefore, std::move(snapshot), pasteCount)));
 
     checkCancellation(stop);
 
@@ -450,20 +451,27 @@ QCoro::Task<QString> SelectionService::copyTask(RunningApplication application)
 }
 
 QCoro::Task<bool> SelectionService::pasteTask(AccessibilityElementPtr element, std::optional<QString> expected,
-                                              ClipboardSnapshot snapshot, quint64 pasteCount)
+                                              std::optional<quint64> deliveredBefore, ClipboardSnapshot snapshot,
+                                              quint64 pasteCount)
 {
-    const bool verified = co_await awaitValue(std::move(element), std::move(expected));
+    const bool verified = co_await awaitValue(std::move(element), std::move(expected), deliveredBefore);
     snapshot.restore(pasteCount);
     co_return verified;
 }
 
-QCoro::Task<bool> SelectionService::awaitValue(AccessibilityElementPtr element, std::optional<QString> expected)
+QCoro::Task<bool> SelectionService::awaitValue(AccessibilityElementPtr element, std::optional<QString> expected,
+                                               std::optional<quint64> deliveredBefore)
 {
     const VelmoraClock::Instant end =
         m_platform.clock.now().advanced(VelmoraClock::Offset{pasteVerificationWindow});
     for (;;) {
         co_await sleepOnePoll(); // a failed sleep changes nothing here
-        if (expected && element) {
+        // An application that waits for this process to hand over the text
+        // answers no question meanwhile; asking it would hold both up until
+        // a time-out, and the paste would fail. Where the desktop tells, the
+        // field is read once the text has been taken.
+        const bool taken = !deliveredBefore || m_platform.clipboard.deliveries() != deliveredBefore;
+        if (expected && element && taken) {
             const std::optional<QString> value = element->value();
             if (value && UnicodeText::equivalent(*value, *expected))
                 co_return true;

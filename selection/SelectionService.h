@@ -92,7 +92,8 @@ private:
 
     QCoro::Task<QString> copyTask(RunningApplication application);
     QCoro::Task<bool> pasteTask(AccessibilityElementPtr element, std::optional<QString> expected,
-                                ClipboardSnapshot snapshot, quint64 pasteCount);
+                                std::optional<quint64> deliveredBefore, ClipboardSnapshot snapshot,
+                                quint64 pasteCount);
     // Registers a started copy or paste task as the pending restoration,
     // awaits its outcome and clears the registration again.
     template <class T>
@@ -100,8 +101,10 @@ private:
     void clearClipboardCleanup(const QUuid &id);
 
     // Polls the element's value until it equals `expected` (none: never)
-    // or the verification window ends.
-    QCoro::Task<bool> awaitValue(AccessibilityElementPtr element, std::optional<QString> expected);
+    // or the verification window ends; where the clipboard tells, only after
+    // it has delivered the text more often than `deliveredBefore`.
+    QCoro::Task<bool> awaitValue(AccessibilityElementPtr element, std::optional<QString> expected,
+                                 std::optional<quint64> deliveredBefore = std::nullopt);
     // After a paste of `text` that could not be verified: throws notEditable
     // when the field still shows the selection, or showed a paste cut short
     // and has the selection back; changedSelection when it shows something

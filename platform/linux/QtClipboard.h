@@ -6,7 +6,7 @@
 
 // The X11 CLIPBOARD selection through QClipboard. All formats of the current
 // contents are one item. Contents Velmora writes stay served by this process.
-class QtClipboard final : public QObject, public Clipboard {
+class QtClipboard : public QObject, public Clipboard {
 public:
     QtClipboard();
 

@@ -11,6 +11,8 @@ public:
     quint64 count = 1;
     std::vector<std::vector<ClipboardItem>> writes;
     FakeJournal *journal = nullptr;
+    // Set, it counts the pastes that took the text, as an X server tells.
+    std::optional<quint64> deliveryCount;
 
     quint64 changeCount() const override { return count; }
     std::vector<ClipboardItem> items() const override { return contents; }
@@ -23,6 +25,7 @@ public:
         }
         return std::nullopt;
     }
+    std::optional<quint64> deliveries() const override { return deliveryCount; }
     void write(const std::vector<ClipboardItem> &items) override
     {
         contents = items;

@@ -62,6 +62,8 @@ void FakeTargetApplication::perform(CommandKey key)
     m_platform.clock.after(pasteDelay, [this] {
         ++pastes;
         const std::optional<QString> pasted = m_platform.clipboard.plainText();
+        if (m_platform.clipboard.deliveryCount)
+            ++*m_platform.clipboard.deliveryCount;
         if (swallowsPaste || !pasted || !field->text || !field->selection)
             return;
         field->text->replace(field->selection->location, field->selection->length, *pasted);

@@ -261,6 +261,26 @@ TEST_F(ReplaceTest, OutcomeOfThePaste)
     }
 }
 
+TEST_F(ReplaceTest, TheFieldIsReadOnlyOnceThePasteHasTakenTheText)
+{
+    // Toolkits wait for the clipboard's owner without answering anything
+    // else, so a read before the text is taken would hold both up. The
+    // desktop tells here when it was taken; the paste takes a while.
+    fake.clipboard.deliveryCount = 0;
+    target.pasteDelay = 0.2;
+    int readsBeforeTaken = 0;
+    target.field->reportValue = [&] {
+        if (pasted() && fake.clipboard.deliveryCount == 0u)
+            ++readsBeforeTaken;
+        return target.field->text;
+    };
+    replace();
+    EXPECT_EQ(readsBeforeTaken, 0);
+    EXPECT_EQ(target.field->text, replaced);
+    EXPECT_EQ(logged().last(), QStringLiteral("paste_finished verified_value=true"));
+    EXPECT_TRUE(clipboardIsTheUsers());
+}
+
 TEST_F(ReplaceTest, WithoutAConfirmedRangeWaitsTheWholeWindow)
 {
     struct Case {

@@ -2,7 +2,7 @@
 
 #include "platform/linux/atspi/A11yBusTrust.h"
 #include "platform/linux/x11/X11Platform.h"
-#include "platform/linux/QtClipboard.h"
+#include "platform/linux/x11/X11Clipboard.h"
 #include "platform/linux/x11/X11HotkeyService.h"
 #include "platform/linux/x11/X11WindowSystem.h"
 #include "platform/linux/x11/X11Workspace.h"
@@ -26,7 +26,7 @@ X11Platform::X11Platform()
     m_workspace = std::make_unique<X11Workspace>(x11);
     m_accessibility = std::make_unique<AtspiAccessibility>(*m_workspace, AtspiAccessibility::Positions::screen);
     m_trust = std::make_unique<A11yBusTrust>(m_keyboard.get());
-    m_clipboard = std::make_unique<QtClipboard>();
+    m_clipboard = std::make_unique<X11Clipboard>(x11);
     m_hotkeys = std::make_unique<X11HotkeyService>(x11, *m_keyboard);
     m_clock = std::make_unique<SystemClock>();
     m_inputMonitor = std::make_unique<XInputGlobalMonitor>(x11);

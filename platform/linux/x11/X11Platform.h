@@ -7,7 +7,7 @@
 
 class A11yBusTrust;
 class AtspiAccessibility;
-class QtClipboard;
+class X11Clipboard;
 class X11HotkeyService;
 class X11WindowSystem;
 class X11Workspace;
@@ -37,7 +37,7 @@ private:
     std::unique_ptr<X11Workspace> m_workspace;
     std::unique_ptr<AtspiAccessibility> m_accessibility;
     std::unique_ptr<A11yBusTrust> m_trust;
-    std::unique_ptr<QtClipboard> m_clipboard;
+    std::unique_ptr<X11Clipboard> m_clipboard;
     std::unique_ptr<X11HotkeyService> m_hotkeys;
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<XInputGlobalMonitor> m_inputMonitor;

@@ -129,16 +129,20 @@ TEST_P(X11PlatformDesktopTest, SyntheticKeysCopyAndPaste)
 {
     target().show("text", mixedText, mixedSelection);
     ASSERT_TRUE(focusedIn("text"));
+    const std::optional<quint64> deliveredBefore = platform().clipboard.deliveries();
+    ASSERT_TRUE(deliveredBefore) << "the X server tells when other clients take what we own";
     const quint64 before = platform().clipboard.changeCount();
     platform().keyboard.postCommand(CommandKey::copy);
     ASSERT_TRUE(clipboardChangedSince(before));
     EXPECT_EQ(platform().clipboard.plainText(), mixedSelection);
     EXPECT_EQ(platform().keyboard.heldModifiers(), Qt::NoModifier);
+    EXPECT_EQ(platform().clipboard.deliveries(), deliveredBefore) << "reading another's copy delivers nothing";
 
     platform().clipboard.write({{{ClipboardFormat::plainText, QStringLiteral("Привет").toUtf8()}}});
     platform().keyboard.postCommand(CommandKey::paste);
     EXPECT_TRUE(waitUntil([&] { return target().value("text") == "Hello Привет end"; }))
         << target().value("text").toStdString();
+    EXPECT_GT(platform().clipboard.deliveries(), deliveredBefore) << "the paste took the text";
 }
 
 TEST_P(X11PlatformDesktopTest, ClipboardRoundTripsEveryFormatByteForByte)
