@@ -10,12 +10,6 @@
 
 #include <algorithm>
 
-bool WrappingLabel::Layout::operator==(const Layout &other) const
-{
-    return document == other.document && text == other.text && alignment == other.alignment && indent == other.indent
-           && margin == other.margin && contents == other.contents;
-}
-
 WrappingLabel::Layout WrappingLabel::currentLayout() const
 {
     return {findChild<QTextDocument *>(), text(), alignment(), indent(), margin(), contentsMargins()};

@@ -42,7 +42,7 @@ private:
         int margin = 0;
         QMargins contents;
 
-        bool operator==(const Layout &other) const;
+        bool operator==(const Layout &other) const = default;
     };
 
     Layout currentLayout() const;
