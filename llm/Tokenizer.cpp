@@ -104,10 +104,16 @@ BytePairModel readModel(simdjson::dom::object object, const std::string &where)
     const simdjson::dom::object vocabObject = vocab.get_object().value_unsafe();
     const simdjson::dom::array mergeArray = merges.get_array().value_unsafe();
     model.reserve(vocabObject.size(), mergeArray.size());
+    // The id tables are indexed by id: a few stray ids far past the entries
+    // would make a small file demand gigabytes.
+    const int64_t idBound = 2 * static_cast<int64_t>(vocabObject.size()) + 1024;
     for (const auto entry : vocabObject) {
         const auto id = entry.value.get_int64();
         if (id.error())
             throw Error(where + ".vocab[\"" + std::string(entry.key) + "\"] is not a token id");
+        if (id.value_unsafe() >= idBound)
+            throw Error(where + ".vocab[\"" + std::string(entry.key) + "\"] has id " + std::to_string(id.value_unsafe()) +
+                        ", far beyond the vocabulary's " + std::to_string(vocabObject.size()) + " entries");
         model.addToken(entry.key, id.value_unsafe());
     }
     model.finishVocabulary();

@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"no merges", [](auto &j) { j["model"].erase("merges"); }, "model.merges is missing"},
         {"id not a number", [](auto &j) { j["model"]["vocab"]["a"] = "one"; }, "model.vocab[\"a\"] is not a token id"},
         {"negative id", [](auto &j) { j["model"]["vocab"]["a"] = -3; }, "model.vocab[\"a\"] is not a token id"},
+        {"id far beyond the entries", [](auto &j) { j["model"]["vocab"]["a"] = 214444443; }, "model.vocab[\"a\"] has id 214444443, far beyond"},
         {"byte token missing", [](auto &j) { j["model"]["vocab"].erase("a"); }, "model.vocab lacks the token of byte 97"},
         {"token outside the byte alphabet", [](auto &j) { j["model"]["vocab"]["a b"] = 400; }, "not written in the byte-level alphabet"},
         {"merge of unknown tokens", [](auto &j) { j["model"]["merges"].push_back("a zz"); }, "model.merges[0] names a token that is not in the vocabulary"},
