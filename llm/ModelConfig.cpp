@@ -91,6 +91,12 @@ ModelConfig ModelConfig::fromFile(const std::filesystem::path &configJson)
     config.tieWordEmbeddings = reader.boolean("tie_word_embeddings", false);
     config.maxPositionEmbeddings = reader.find("max_position_embeddings") ? reader.positive("max_position_embeddings")
                                                                           : 40960;
+    // Without head_dim, more heads than hidden dimensions would leave heads
+    // of no dimension at all.
+    if (config.headDim == 0)
+        reader.fail("num_attention_heads", "must not exceed hidden_size when head_dim is missing");
+    if (int64_t(config.attentionHeads) * config.headDim > (1 << 30))
+        reader.fail("num_attention_heads * head_dim", "is too large");
     if (config.attentionHeads % config.keyValueHeads != 0)
         reader.fail("num_key_value_heads", "must divide num_attention_heads");
     if (config.headDim % 2 != 0)

@@ -63,6 +63,19 @@ TEST(ModelConfigTest, RefusesWhatTheRuntimeCannotRunNamingTheField)
         {"text layers", [](json &c) { c["num_hidden_layers"] = "36"; }, "\"num_hidden_layers\" must be a positive"},
         {"heads not a multiple of kv heads", [](json &c) { c["num_key_value_heads"] = 5; }, "\"num_key_value_heads\""},
         {"odd head dim", [](json &c) { c["head_dim"] = 127; }, "\"head_dim\" must be even"},
+        {"more heads than hidden dimensions, no head dim",
+         [](json &c) {
+             c.erase("head_dim");
+             c["num_attention_heads"] = 4096;
+             c["num_key_value_heads"] = 8;
+         },
+         "\"num_attention_heads\" must not exceed hidden_size"},
+        {"heads times head dim past int",
+         [](json &c) {
+             c["num_attention_heads"] = 1 << 20;
+             c["head_dim"] = 1 << 20;
+         },
+         "\"num_attention_heads * head_dim\" is too large"},
         {"hidden not whole groups", [](json &c) { c["hidden_size"] = 2500; }, "\"hidden_size\" must be a multiple"},
         {"zero theta", [](json &c) { c["rope_theta"] = 0; }, "\"rope_theta\""},
     };
