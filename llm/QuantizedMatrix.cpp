@@ -62,14 +62,21 @@ uint32_t interleaveNibbles(uint32_t word) { return spreadNibbles(word & 0xffff) 
 
 } // namespace
 
-QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::string &name, int rows, int cols,
-                                      int bits, int groupSize, WeightArena &arena, ThreadPool &pool)
+QuantizedMatrix::SourceTensors QuantizedMatrix::requireTensors(const SafeTensors &tensors, const std::string &name,
+                                                               int rows, int cols, int bits, int groupSize)
 {
-    const int wordsPerRow = cols * bits / 32;
-    const int groups = cols / groupSize;
+    const int64_t wordsPerRow = int64_t(cols) * bits / 32, groups = cols / groupSize;
     const TensorView &weight = tensors.require(name + ".weight", {DType::u32}, {rows, wordsPerRow});
     const TensorView &scales = tensors.require(name + ".scales", {DType::bf16, DType::f16}, {rows, groups});
     const TensorView &biases = tensors.require(name + ".biases", {scales.dtype}, {rows, groups});
+    return {weight, scales, biases};
+}
+
+QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::string &name, int rows, int cols,
+                                      int bits, int groupSize, WeightArena &arena, ThreadPool &pool)
+{
+    const auto [weight, scales, biases] = requireTensors(tensors, name, rows, cols, bits, groupSize);
+    const int groups = cols / groupSize;
 
     QuantizedMatrix matrix;
     matrix.rows_ = rows;
@@ -87,7 +94,7 @@ QuantizedMatrix QuantizedMatrix::load(const SafeTensors &tensors, const std::str
     // matrix get zero weights, scales and biases. The source rows of a block
     // of tiles are copied into a per-thread buffer first: reading the page
     // cache through the mapping cost a page fault and TLB misses per 4 KiB.
-    const size_t rowWords = size_t(wordsPerRow), tileSourceBytes = size_t(tileRows) * (rowWords * 4 + 4 * groups);
+    const size_t rowWords = size_t(cols) * bits / 32, tileSourceBytes = size_t(tileRows) * (rowWords * 4 + 4 * groups);
     const int tilesPerBlock = int(std::max<size_t>(1, sourceBlockBytes / tileSourceBytes));
     const int blocks = (view.tiles + tilesPerBlock - 1) / tilesPerBlock;
     FirstError error;

@@ -8,6 +8,7 @@
 namespace llm {
 
 class SafeTensors;
+struct TensorView;
 class ThreadPool;
 class WeightArena;
 
@@ -24,6 +25,14 @@ public:
     // file, not through its mapping.
     static QuantizedMatrix load(const SafeTensors &tensors, const std::string &name, int rows, int cols, int bits,
                                 int groupSize, WeightArena &arena, ThreadPool &pool);
+    struct SourceTensors {
+        const TensorView &weight, &scales, &biases;
+    };
+    // NAME.weight, NAME.scales and NAME.biases; throws llm::Error unless they
+    // have the dtypes and shapes of a (rows, cols) matrix. load() checks them
+    // too; a caller checks every matrix with this before sizing the arena.
+    static SourceTensors requireTensors(const SafeTensors &tensors, const std::string &name, int rows, int cols,
+                                        int bits, int groupSize);
     // What load() takes from the arena for such a matrix.
     static size_t arenaBytes(int rows, int cols, int bits, int groupSize);
 

@@ -40,16 +40,24 @@ Qwen3Weights Qwen3Weights::load(const ModelConfig &config, const SafeTensors &te
         int rows, cols;
     };
 
+    // The config's counts and sizes size nothing before the file's tensors
+    // bear them out: a config naming a billion layers would otherwise make
+    // the layer table or the arena that large.
     Qwen3Weights weights;
-    weights.layers.resize(config.layers);
-    std::vector<MatrixToLoad> matrices{{&weights.embedding, "model.embed_tokens", config.vocabSize, hidden}};
     for (int i = 0; i < config.layers; ++i) {
         const std::string prefix = "model.layers." + std::to_string(i) + ".";
-        Qwen3LayerWeights &layer = weights.layers[i];
+        Qwen3LayerWeights &layer = weights.layers.emplace_back();
         layer.inputNorm = loadNorm(tensors, prefix + "input_layernorm.weight", hidden);
         layer.postAttentionNorm = loadNorm(tensors, prefix + "post_attention_layernorm.weight", hidden);
         layer.queryNorm = loadNorm(tensors, prefix + "self_attn.q_norm.weight", config.headDim);
         layer.keyNorm = loadNorm(tensors, prefix + "self_attn.k_norm.weight", config.headDim);
+    }
+    weights.finalNorm = loadNorm(tensors, "model.norm.weight", hidden);
+
+    std::vector<MatrixToLoad> matrices{{&weights.embedding, "model.embed_tokens", config.vocabSize, hidden}};
+    for (int i = 0; i < config.layers; ++i) {
+        const std::string prefix = "model.layers." + std::to_string(i) + ".";
+        Qwen3LayerWeights &layer = weights.layers[i];
         matrices.push_back({&layer.query, prefix + "self_attn.q_proj", queryRows, hidden});
         matrices.push_back({&layer.key, prefix + "self_attn.k_proj", keyValueRows, hidden});
         matrices.push_back({&layer.value, prefix + "self_attn.v_proj", keyValueRows, hidden});
@@ -58,13 +66,14 @@ Qwen3Weights Qwen3Weights::load(const ModelConfig &config, const SafeTensors &te
         matrices.push_back({&layer.up, prefix + "mlp.up_proj", config.intermediateSize, hidden});
         matrices.push_back({&layer.down, prefix + "mlp.down_proj", hidden, config.intermediateSize});
     }
-    weights.finalNorm = loadNorm(tensors, "model.norm.weight", hidden);
     if (!config.tieWordEmbeddings)
         matrices.push_back({&weights.untiedOutput, "lm_head", config.vocabSize, hidden});
 
     size_t arenaBytes = 0;
-    for (const MatrixToLoad &matrix : matrices)
+    for (const MatrixToLoad &matrix : matrices) {
+        QuantizedMatrix::requireTensors(tensors, matrix.name, matrix.rows, matrix.cols, config.bits, config.groupSize);
         arenaBytes += QuantizedMatrix::arenaBytes(matrix.rows, matrix.cols, config.bits, config.groupSize);
+    }
     weights.arena = std::make_unique<WeightArena>(arenaBytes, pool);
     for (const MatrixToLoad &matrix : matrices)
         *matrix.target = QuantizedMatrix::load(tensors, matrix.name, matrix.rows, matrix.cols, config.bits,

@@ -286,7 +286,11 @@ TEST_F(TokenGeneratorTest, ModelsThatDoNotFitTheirConfigAreRefused)
     } cases[] = {
         {"more layers than weights", [](auto &c) { c["num_hidden_layers"] = 3; },
          "missing tensor \"model.layers.2.input_layernorm.weight\""},
+        {"a billion layers", [](auto &c) { c["num_hidden_layers"] = 1 << 30; },
+         "missing tensor \"model.layers.2.input_layernorm.weight\""},
         {"other bits", [](auto &c) { c["quantization"]["bits"] = 8; }, "\"model.embed_tokens.weight\" has shape"},
+        {"a billion tokens", [](auto &c) { c["vocab_size"] = 1 << 30; }, "\"model.embed_tokens.weight\" has shape"},
+        {"a billion wide feed-forward", [](auto &c) { c["intermediate_size"] = 1 << 30; }, "mlp.gate_proj.weight\" has shape"},
         {"other width", [](auto &c) { c["intermediate_size"] = 384; }, "mlp.gate_proj.weight\" has shape"},
         {"untied without an output layer", [](auto &c) { c["tie_word_embeddings"] = false; },
          "missing tensor \"lm_head.weight\""},
