@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@ public:
                                       const std::atomic<bool> &stop) = 0;
 };
 
-// Loads the model of a model directory; throws when it cannot. Runs on the
+// Loads the model of a model directory; throws when it cannot. A requested
+// `stop` ends it early with CancellationError, leaving no model. Runs on the
 // runtime's executor, never on the main thread.
-using LanguageModelLoader = std::function<std::shared_ptr<LanguageModel>(const std::filesystem::path &directory)>;
+using LanguageModelLoader =
+    std::function<std::shared_ptr<LanguageModel>(const std::filesystem::path &directory, std::stop_token stop)>;

@@ -1,5 +1,7 @@
 #include "LlmLanguageModel.h"
 
+#include "async/Cancellation.h"
+#include "llm/LoadStopped.h"
 #include "llm/Model.h"
 
 namespace {
@@ -20,16 +22,21 @@ LanguageModel::StopReason stopReasonOf(llm::StopReason reason)
 
 } // namespace
 
-std::shared_ptr<LanguageModel> LlmLanguageModel::load(const std::filesystem::path &directory)
+std::shared_ptr<LanguageModel> LlmLanguageModel::load(const std::filesystem::path &directory, std::stop_token stop)
 {
-    return loadWithOptions(directory, {});
+    return loadWithOptions(directory, {.stop = std::move(stop)});
 }
 
 std::shared_ptr<LlmLanguageModel> LlmLanguageModel::loadWithOptions(const std::filesystem::path &directory,
                                                                     llm::LoadOptions options)
 {
     options.keptCacheBytes = keptCacheBytes;
-    return std::make_shared<LlmLanguageModel>(llm::Model::load(directory, options));
+    try {
+        return std::make_shared<LlmLanguageModel>(llm::Model::load(directory, options));
+    } catch (const llm::LoadStopped &) {
+        // A stopped load is the caller's cancellation, not a damaged model.
+        throw CancellationError();
+    }
 }
 
 LlmLanguageModel::LlmLanguageModel(std::unique_ptr<llm::Model> model) : m_model(std::move(model)) {}

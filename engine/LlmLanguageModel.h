@@ -13,8 +13,9 @@ class Model;
 class LlmLanguageModel final : public LanguageModel {
 public:
     // Reads weights, tokenizer and chat template from the directory; throws
-    // llm::Error naming the file or field at fault.
-    static std::shared_ptr<LanguageModel> load(const std::filesystem::path &directory);
+    // llm::Error naming the file or field at fault, or CancellationError
+    // once `stop` is requested.
+    static std::shared_ptr<LanguageModel> load(const std::filesystem::path &directory, std::stop_token stop = {});
     // load() with other threads or kernel (benchmarks); the kept cache memory
     // is always the program's own limit.
     static std::shared_ptr<LlmLanguageModel> loadWithOptions(const std::filesystem::path &directory,

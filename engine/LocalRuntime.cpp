@@ -54,16 +54,18 @@ QCoro::Task<> LocalRuntime::load(QString directory, std::stop_token stop)
     // there is no buffer cache to cap before loading.
     Completion<std::shared_ptr<LanguageModel>> loaded;
     m_executor.post([loader = m_loader, path = std::filesystem::path(QFile::encodeName(directory).toStdString()),
-                     loaded]() mutable {
+                     loaded, stop]() mutable {
         try {
-            std::shared_ptr<LanguageModel> model = loader(path);
+            std::shared_ptr<LanguageModel> model = loader(path, stop);
             onMainThread([loaded, model]() mutable { loaded.resolve(std::move(model)); });
         } catch (...) {
             onMainThread([loaded, error = std::current_exception()]() mutable { loaded.fail(error); });
         }
     });
-    // Loading is not abandoned half-way; a stop request takes effect at the
-    // warm-up's first check, which then drops the model.
+    // Waits for the worker even when stopped: the loader gives up within one
+    // weight matrix, and the process may end only once nothing is left
+    // loading. A stop after the loader finished takes effect at the warm-up's
+    // first check, which then drops the model.
     m_model = co_await loaded.wait();
 
     try {

@@ -29,7 +29,9 @@ public:
     bool hasModel() const { return m_model != nullptr; }
 
     // Loads once and warms the model up with a two-token generation. A failed
-    // warm-up drops the model again, so a later load starts afresh.
+    // warm-up drops the model again, so a later load starts afresh. A stop
+    // request ends the load within one weight matrix, with CancellationError
+    // and no model.
     QCoro::Task<> load(QString directory, std::stop_token stop = {});
 
     // The one routine every model call goes through. Returns the output

@@ -1,6 +1,7 @@
 #include "llm/Model.h"
 
 #include "llm/Error.h"
+#include "llm/LoadStopped.h"
 #include "llm/StreamingDecoder.h"
 
 #include <future>
@@ -15,6 +16,7 @@ Model::Model(Tokenizer tokenizer, ChatTemplate chatTemplate, std::unique_ptr<Tok
 
 std::unique_ptr<Model> Model::load(const std::filesystem::path &directory, const LoadOptions &options)
 {
+    throwIfStopped(options.stop);
     // The tokenizer takes a fifth of a second to build; it does so while the
     // weights are read.
     auto tokenizer = std::async(std::launch::async, [&] { return Tokenizer::fromFile(directory / "tokenizer.json"); });

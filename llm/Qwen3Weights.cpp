@@ -1,6 +1,7 @@
 #include "llm/Qwen3Weights.h"
 
 #include "llm/HalfFloat.h"
+#include "llm/LoadStopped.h"
 #include "llm/SafeTensors.h"
 
 #include <cstring>
@@ -29,8 +30,10 @@ size_t normBytes(const std::vector<float> &norm) { return norm.size() * sizeof(f
 
 } // namespace
 
-Qwen3Weights Qwen3Weights::load(const ModelConfig &config, const SafeTensors &tensors, ThreadPool &pool)
+Qwen3Weights Qwen3Weights::load(const ModelConfig &config, const SafeTensors &tensors, ThreadPool &pool,
+                                std::stop_token stop)
 {
+    throwIfStopped(stop);
     const int hidden = config.hiddenSize;
     const int queryRows = config.attentionHeads * config.headDim;
     const int keyValueRows = config.keyValueHeads * config.headDim;
@@ -75,9 +78,13 @@ Qwen3Weights Qwen3Weights::load(const ModelConfig &config, const SafeTensors &te
         arenaBytes += QuantizedMatrix::arenaBytes(matrix.rows, matrix.cols, config.bits, config.groupSize);
     }
     weights.arena = std::make_unique<WeightArena>(arenaBytes, pool);
-    for (const MatrixToLoad &matrix : matrices)
+    // Each matrix takes milliseconds, the whole model seconds: a quit waits
+    // for one matrix, not for the load.
+    for (const MatrixToLoad &matrix : matrices) {
+        throwIfStopped(stop);
         *matrix.target = QuantizedMatrix::load(tensors, matrix.name, matrix.rows, matrix.cols, config.bits,
                                                config.groupSize, *weights.arena, pool);
+    }
     return weights;
 }
 

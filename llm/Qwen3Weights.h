@@ -5,6 +5,7 @@
 #include "llm/WeightArena.h"
 
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace llm {
@@ -26,7 +27,10 @@ struct Qwen3Weights {
     std::vector<float> finalNorm;
     QuantizedMatrix untiedOutput; // empty with tied embeddings
 
-    static Qwen3Weights load(const ModelConfig &config, const SafeTensors &tensors, ThreadPool &pool);
+    // Throws LoadStopped once `stop` is requested, at the latest one matrix
+    // later.
+    static Qwen3Weights load(const ModelConfig &config, const SafeTensors &tensors, ThreadPool &pool,
+                             std::stop_token stop = {});
 
     const QuantizedMatrix &output() const { return untiedOutput.rows() ? untiedOutput : embedding; }
     size_t bytes() const;

@@ -84,7 +84,8 @@ std::unique_ptr<TokenGenerator> TokenGenerator::load(const std::filesystem::path
         // The mapping goes away once the weights are repacked.
         const SafeTensors tensors = SafeTensors::openDirectory(directory);
         generator->weights_ =
-            std::make_unique<Qwen3Weights>(Qwen3Weights::load(generator->config_, tensors, *generator->pool_));
+            std::make_unique<Qwen3Weights>(Qwen3Weights::load(generator->config_, tensors, *generator->pool_,
+                                                              options.stop));
     }
     generator->transformer_ = std::make_unique<Qwen3Transformer>(generator->config_, *generator->weights_,
                                                                  *generator->pool_, *generator->kernel_, maxStepTokens);

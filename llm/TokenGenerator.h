@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct LoadOptions {
     // prefix its prompt shares with the tokens cached last (requests of one
     // kind share their chat template and instructions). Off only to compare.
     bool reusePromptPrefix = true;
+    // Checked at the start and between weight matrices; a requested stop
+    // ends the load with LoadStopped.
+    std::stop_token stop;
 };
 
 enum class StopReason { endOfSequence, maxTokens, cancelled };

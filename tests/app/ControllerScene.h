@@ -109,7 +109,7 @@ public:
         }
         auto engine = std::make_unique<TranslationEngine>(
             std::move(provisionOwner),
-            [this](const std::filesystem::path &) -> std::shared_ptr<LanguageModel> { return model; });
+            [this](const std::filesystem::path &, std::stop_token) -> std::shared_ptr<LanguageModel> { return model; });
         controller = std::make_unique<AppDelegate>(fake.platform(), std::move(engine), settings, ui);
         controller->applicationDidFinishLaunching(arguments);
         if (!waitForModel)

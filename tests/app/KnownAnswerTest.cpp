@@ -90,7 +90,7 @@ Outcome runScripted(const QString &flag)
         unanswered->push_back({call.system, call.user});
         return ScriptedLanguageModel::Reply::text("?");
     });
-    const LanguageModelLoader loader = [model](const std::filesystem::path &) { return model; };
+    const LanguageModelLoader loader = [model](const std::filesystem::path &, std::stop_token) { return model; };
 
     Outcome outcome;
     outcome.report = capturingStandardOutput([&] {

@@ -33,7 +33,9 @@ protected:
     std::shared_ptr<ScriptedLanguageModel> model = std::make_shared<ScriptedLanguageModel>();
     ScriptedModelProvision *provision = new ScriptedModelProvision;
     TranslationEngine engine{std::unique_ptr<ModelProvision>(provision),
-                             [this](const std::filesystem::path &) -> std::shared_ptr<LanguageModel> { return model; }};
+                             [this](const std::filesystem::path &, std::stop_token) -> std::shared_ptr<LanguageModel> {
+                                 return model;
+                             }};
 
     void SetUp() override
     {

@@ -1,14 +1,22 @@
+#include "async/Cancellation.h"
+#include "engine/LlmLanguageModel.h"
 #include "engine/LocalRuntime.h"
 #include "engine/QualityTest.h"
+#include "engine/TranslationEngine.h"
 #include "engine/features/Translation.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
 #include "tests/engine/OneWordModel.h"
+#include "tests/fakes/ScriptedModelProvision.h"
+#include "tools/test-desktop/WaitUntil.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -74,6 +82,36 @@ TEST_F(LocalRuntimeOnModel, FolderWithoutAModelLeavesTheRuntimeEmpty)
     LocalRuntime runtime;
     EXPECT_ANY_THROW(awaitBlocking(runtime.load(empty.path())));
     EXPECT_FALSE(runtime.hasModel());
+}
+
+TEST_F(LocalRuntimeOnModel, AQuitDuringTheLoadCancelsThePreparationAndKeepsTheFilesVerified)
+{
+    auto *provision = new ScriptedModelProvision;
+    std::atomic<bool> modelBuilt{false};
+    TranslationEngine engine(std::unique_ptr<ModelProvision>(provision),
+                             [&modelBuilt](const std::filesystem::path &directory,
+                                           std::stop_token stop) -> std::shared_ptr<LanguageModel> {
+                                 // The quit comes once the load has started.
+                                 std::mutex mutex;
+                                 std::unique_lock lock(mutex);
+                                 std::condition_variable_any().wait(lock, stop, [] { return false; });
+                                 auto model = LlmLanguageModel::load(directory, stop);
+                                 modelBuilt = true;
+                                 return model;
+                             });
+    QCoro::Task<> preparing = engine.prepare();
+    provision->answer.resolve(model);
+    ASSERT_TRUE(waitUntil([&] { return engine.status().phase().kind == LocalModelStatus::Phase::Kind::loading; }));
+
+    ASSERT_TRUE(engine.shutdown().has_value());
+    try {
+        awaitBlocking(std::move(preparing));
+        ADD_FAILURE() << "the preparation succeeded";
+    } catch (const CancellationError &) {
+    }
+    EXPECT_FALSE(modelBuilt) << "the load ran to its end";
+    EXPECT_FALSE(engine.runtime().hasModel());
+    EXPECT_EQ(provision->invalidations, 0) << "a quit says nothing about the files";
 }
 
 } // namespace

@@ -25,13 +25,14 @@ protected:
     std::atomic<int> loads{0};
     std::filesystem::path loadedFrom;
     std::exception_ptr loaderError;
-    LocalRuntime runtime{[this](const std::filesystem::path &directory) -> std::shared_ptr<LanguageModel> {
-        ++loads;
-        loadedFrom = directory;
-        if (loaderError)
-            std::rethrow_exception(loaderError);
-        return model;
-    }};
+    LocalRuntime runtime{
+        [this](const std::filesystem::path &directory, std::stop_token) -> std::shared_ptr<LanguageModel> {
+            ++loads;
+            loadedFrom = directory;
+            if (loaderError)
+                std::rethrow_exception(loaderError);
+            return model;
+        }};
 
     void loadModel()
     {

@@ -13,9 +13,10 @@
 // A runtime whose loaded model answers from a script.
 struct ScriptedRuntime {
     std::shared_ptr<ScriptedLanguageModel> model = std::make_shared<ScriptedLanguageModel>();
-    LocalRuntime runtime{[model = model](const std::filesystem::path &) -> std::shared_ptr<LanguageModel> {
-        return model;
-    }};
+    LocalRuntime runtime{
+        [model = model](const std::filesystem::path &, std::stop_token) -> std::shared_ptr<LanguageModel> {
+            return model;
+        }};
 
     // Loads (the warm-up is answered by the fallback) and forgets that call.
     void load()

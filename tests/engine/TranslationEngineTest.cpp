@@ -21,7 +21,7 @@ protected:
     ScriptedModelProvision *provision = new ScriptedModelProvision;
     std::atomic<int> loads{0};
     TranslationEngine engine{std::unique_ptr<ModelProvision>(provision),
-                             [this](const std::filesystem::path &) -> std::shared_ptr<LanguageModel> {
+                             [this](const std::filesystem::path &, std::stop_token) -> std::shared_ptr<LanguageModel> {
                                  ++loads;
                                  return model;
                              }};

@@ -1,7 +1,9 @@
 #include "ReferenceModel.h"
 
 #include "llm/Error.h"
+#include "llm/LoadStopped.h"
 #include "llm/Log.h"
+#include "llm/Model.h"
 #include "llm/Qwen3Transformer.h"
 #include "llm/SafeTensors.h"
 #include "llm/TaskPlan.h"
@@ -315,6 +317,26 @@ TEST_F(TokenGeneratorTest, ModelsThatDoNotFitTheirConfigAreRefused)
     EXPECT_THROW(llm::TokenGenerator::load(copy.path(), {.threads = 1, .kernel = "no-such-kernel"}), llm::Error);
     std::filesystem::remove(copy.path() / "model.safetensors");
     EXPECT_THROW(llm::TokenGenerator::load(copy.path()), llm::Error);
+}
+
+TEST_F(TokenGeneratorTest, ARequestedStopEndsTheLoadBeforeAnyWeightMatrixIsRead)
+{
+    // Matrices that do not fit the config: read, they would fail as a
+    // damaged model instead of as a stop.
+    TemporaryDirectory unfitting;
+    std::filesystem::copy(directory->path(), unfitting.path(), std::filesystem::copy_options::recursive);
+    auto config = nlohmann::json::parse(std::ifstream(directory->path() / "config.json"));
+    config["intermediate_size"] = 384;
+    std::ofstream(unfitting.path() / "config.json") << config.dump();
+
+    std::stop_source quit;
+    quit.request_stop();
+    const llm::LoadOptions stopped{.threads = 1, .stop = quit.get_token()};
+    for (const auto &model : {directory->path(), unfitting.path()}) {
+        SCOPED_TRACE(model.string());
+        EXPECT_THROW(llm::TokenGenerator::load(model, stopped), llm::LoadStopped);
+        EXPECT_THROW(llm::Model::load(model, stopped), llm::LoadStopped);
+    }
 }
 
 } // namespace

@@ -131,7 +131,7 @@ int runRequestLatencyBenchmark(int argc, char **argv)
     std::shared_ptr<WatchedModel> model;
     std::string kernel;
     int threads = 0;
-    LocalRuntime runtime([&](const std::filesystem::path &directory) {
+    LocalRuntime runtime([&](const std::filesystem::path &directory, std::stop_token) {
         const auto loaded = LlmLanguageModel::loadWithOptions(directory, loadOptions);
         kernel = loaded->model().kernelName();
         threads = loaded->model().threads();
