@@ -77,7 +77,7 @@ Qwen3Weights Qwen3Weights::load(const ModelConfig &config, const SafeTensors &te
         QuantizedMatrix::requireTensors(tensors, matrix.name, matrix.rows, matrix.cols, config.bits, config.groupSize);
         arenaBytes += QuantizedMatrix::arenaBytes(matrix.rows, matrix.cols, config.bits, config.groupSize);
     }
-    weights.arena = std::make_unique<WeightArena>(arenaBytes, pool);
+    weights.arena = std::make_unique<WeightArena>(arenaBytes, pool, stop);
     // Each matrix takes milliseconds, the whole model seconds: a quit waits
     // for one matrix, not for the load.
     for (const MatrixToLoad &matrix : matrices) {

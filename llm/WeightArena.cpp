@@ -18,7 +18,8 @@ constexpr size_t prefaultPiece = 16 * hugePage;
 
 } // namespace
 
-WeightArena::WeightArena(size_t bytes, ThreadPool &pool) : size_((bytes + hugePage - 1) / hugePage * hugePage)
+WeightArena::WeightArena(size_t bytes, ThreadPool &pool, std::stop_token stop)
+    : size_((bytes + hugePage - 1) / hugePage * hugePage)
 {
     if (size_ == 0)
         return;
@@ -39,6 +40,8 @@ WeightArena::WeightArena(size_t bytes, ThreadPool &pool) : size_((bytes + hugePa
     // pages in instead.
     const int pieces = int((size_ + prefaultPiece - 1) / prefaultPiece);
     pool.parallelFor(pieces, [&](int piece) {
+        if (stop.stop_requested())
+            return;
         const size_t offset = size_t(piece) * prefaultPiece;
         ::madvise(base_ + offset, std::min(prefaultPiece, size_ - offset), MADV_POPULATE_WRITE);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stop_token>
 
 namespace llm {
 
@@ -10,10 +11,11 @@ class ThreadPool;
 // mapping is backed by 2 MiB pages throughout, where one allocation per
 // matrix left most small buffers and every buffer's ends on 4 KiB pages (a
 // page fault each). The pages are faulted in, and so zeroed by the kernel,
-// on all threads at once before the repack writes them.
+// on all threads at once before the repack writes them; a requested `stop`
+// leaves the rest to the repack (gigabytes take seconds on a busy machine).
 class WeightArena {
 public:
-    WeightArena(size_t bytes, ThreadPool &pool);
+    WeightArena(size_t bytes, ThreadPool &pool, std::stop_token stop = {});
     ~WeightArena();
     WeightArena(const WeightArena &) = delete;
     WeightArena &operator=(const WeightArena &) = delete;
