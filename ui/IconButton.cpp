@@ -17,12 +17,27 @@ IconButton::IconButton(const QString &symbol, const QString &label, QWidget *par
     : QAbstractButton(parent), m_symbol(symbol)
 {
     setFixedSize(side, side);
-    setToolTip(label);
-    setAccessibleName(label);
+    setLabel(label);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     // Repainted when the pointer enters and leaves.
     setAttribute(Qt::WA_Hover);
+}
+
+void IconButton::setSymbol(const QString &symbol)
+{
+    if (symbol == m_symbol)
+        return;
+    m_symbol = symbol;
+    update();
+}
+
+void IconButton::setLabel(const QString &label)
+{
+    setToolTip(label);
+    // Screen readers are told of each assignment, changed or not.
+    if (label != accessibleName())
+        setAccessibleName(label);
 }
 
 QSize IconButton::sizeHint() const

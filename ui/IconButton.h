@@ -14,7 +14,10 @@ class IconButton : public QAbstractButton {
 public:
     IconButton(const QString &symbol, const QString &label, QWidget *parent = nullptr);
 
+    void setSymbol(const QString &symbol);
     const QString &symbol() const { return m_symbol; }
+    // The tooltip and the accessible name.
+    void setLabel(const QString &label);
     QSize sizeHint() const override;
 
 protected:

@@ -3,6 +3,7 @@
 #include "ui/Appearance.h"
 #include "ui/VelmoraScrollBounce.h"
 
+#include <QEvent>
 #include <QScrollBar>
 
 namespace {
@@ -26,17 +27,7 @@ OverlayScrollArea::OverlayScrollArea(QWidget *content, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-
-    QColor handle = Appearance::label(palette(), Appearance::Emphasis::quaternary);
-    handle.setAlphaF(handle.alphaF() * 2);
-    m_indicator->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 20px;"
-                       " margin: 0 1px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-            .arg(indicatorWidth)
-            .arg(handle.name(QColor::HexArgb)));
+    colourIndicator();
     m_indicator->setCursor(Qt::ArrowCursor);
 
     // The hidden bar of the area and the indicator move together.
@@ -49,6 +40,29 @@ OverlayScrollArea::OverlayScrollArea(QWidget *content, QWidget *parent)
     connect(m_indicator, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     m_indicator->hide();
     velmoraScrollBounce(*this);
+}
+
+void OverlayScrollArea::colourIndicator()
+{
+    QColor handle = Appearance::label(palette(), Appearance::Emphasis::quaternary);
+    handle.setAlphaF(handle.alphaF() * 2);
+    const QString sheet =
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 20px;"
+                       " margin: 0 1px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(indicatorWidth)
+            .arg(handle.name(QColor::HexArgb));
+    if (sheet != m_indicator->styleSheet())
+        m_indicator->setStyleSheet(sheet);
+}
+
+void OverlayScrollArea::changeEvent(QEvent *event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colourIndicator();
 }
 
 void OverlayScrollArea::fitContent()

@@ -13,11 +13,16 @@ class OverlayScrollArea : public QScrollArea {
 public:
     explicit OverlayScrollArea(QWidget *content, QWidget *parent = nullptr);
 
+    // Sizes the content to its height for the area's width; after a resize
+    // that happens by itself, after a change of the content it is asked for.
+    void fitContent();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    void fitContent();
+    void colourIndicator();
     void placeIndicator();
 
     QScrollBar *m_indicator;

@@ -10,14 +10,20 @@
 
 PlainButton::PlainButton(const QString &text, const QFont &font, QWidget *parent) : QAbstractButton(parent)
 {
-    setText(text);
+    setLabel(text);
     setFont(font);
-    setAccessibleName(text);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     // Repainted when the pointer enters and leaves.
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void PlainButton::setLabel(const QString &text)
+{
+    setText(text);
+    if (text != accessibleName())
+        setAccessibleName(text);
 }
 
 void PlainButton::setLeadingSymbol(const QString &name, double points)

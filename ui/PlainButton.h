@@ -13,6 +13,8 @@ class PlainButton : public QAbstractButton {
 public:
     PlainButton(const QString &text, const QFont &font, QWidget *parent = nullptr);
 
+    // The text, which is also the accessible name.
+    void setLabel(const QString &text);
     void setLeadingSymbol(const QString &name, double points);
     void setTrailingSymbol(const QString &name, double points);
     // Space between the parts.

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,35 +43,6 @@ QHBoxLayout *rowLayout(int spacing)
     return row;
 }
 
-TextBlock *singleLine(const QString &text, const QFont &font, const QColor &color)
-{
-    auto *label = new TextBlock(text, font, color);
-    label->setSingleLine();
-    return label;
-}
-
-QWidget *divider(const QPalette &palette, float opacity)
-{
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QColor color = Appearance::label(palette, Emphasis::quaternary);
-    color.setAlphaF(color.alphaF() * opacity);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::Window, color);
-    line->setPalette(linePalette);
-    return line;
-}
-
-QLabel *symbolLabel(const QString &name, double points, const QColor &color)
-{
-    auto *label = new QLabel;
-    const int side = Symbol::sizeFor(points);
-    label->setPixmap(Symbol::pixmap(name, QSize(side, side), color, label->devicePixelRatioF()));
-    label->setFixedSize(side, side);
-    return label;
-}
-
 QFont spacedFont(int size, QFont::Weight weight, double letterSpacing)
 {
     QFont font = uiFont(size, weight, FontDesign::rounded);
@@ -78,21 +50,9 @@ QFont spacedFont(int size, QFont::Weight weight, double letterSpacing)
     return font;
 }
 
-// A scroll area of a fixed height whose content is laid out `textWidth` wide.
-OverlayScrollArea *scrollArea(QLayout *contentLayout, double height)
+template <typename Button>
+Button *connected(Button *button, const std::function<void()> &action)
 {
-    auto *content = new QWidget;
-    contentLayout->setContentsMargins(0, 0, innerWidth - scrolledTextWidth, 0);
-    contentLayout->setAlignment(Qt::AlignTop);
-    content->setLayout(contentLayout);
-    auto *area = new OverlayScrollArea(content);
-    area->setFixedHeight(int(height));
-    return area;
-}
-
-PlainButton *accentButton(const QString &text, const std::function<void()> &action)
-{
-    auto *button = new PlainButton(text, uiFont(13));
     QObject::connect(button, &QAbstractButton::clicked, button, [action] { action(); });
     return button;
 }
@@ -106,7 +66,8 @@ PopupView::PopupView(PopupState &state, AccessibilityTrust &trust, std::function
     : QWidget(parent), m_state(state), m_trust(trust), m_onExamples(std::move(onExamples)),
       m_onCopy(std::move(onCopy)), m_onClose(std::move(onClose)), m_onSettings(std::move(onSettings)),
       m_onRetry(std::move(onRetry)), m_onMeaning(std::move(onMeaning)), m_onSave(std::move(onSave)),
-      m_onApply(std::move(onApply)), m_onHeight(std::move(onHeight)), m_cardLayout(new QVBoxLayout(this))
+      m_onApply(std::move(onApply)), m_onHeight(std::move(onHeight)), m_cardLayout(new QVBoxLayout(this)),
+      m_content(new QWidget(this))
 {
     setFixedWidth(cardWidth);
     m_cardLayout->setContentsMargins(inset, inset, inset, inset);
@@ -114,6 +75,7 @@ PopupView::PopupView(PopupState &state, AccessibilityTrust &trust, std::function
     // The window sets the card's height from the reports; the layout must
     // not impose the tall minimum of its wrapped texts.
     m_cardLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    m_cardLayout->addWidget(m_content);
     // Every field of the state notifies; one build serves all of a burst.
     for (int i = 0; i < state.metaObject()->methodCount(); ++i) {
         const QMetaMethod method = state.metaObject()->method(i);
@@ -154,16 +116,12 @@ void PopupView::sync()
 void PopupView::build()
 {
     m_buildPending = false;
-    if (m_content) {
-        // The old rows may be inside the handler of one of their buttons.
-        m_content->hide();
-        m_cardLayout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(this);
+    // The rows are laid out anew; their widgets stay and change in place.
+    delete m_content->layout();
     auto *rows = new QVBoxLayout(m_content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    m_widgets.startBuild();
     addHeader(*rows);
     if (!m_state.source().isEmpty())
         addSource(*rows);
@@ -172,8 +130,16 @@ void PopupView::build()
     case PopupState::Phase::failure: addFailure(*rows, m_state.phase().message()); break;
     case PopupState::Phase::ready: addReady(*rows); break;
     }
-    m_cardLayout->addWidget(m_content);
-    m_content->show();
+    m_widgets.finishBuild();
+    // Scroll contents are sized by what shows of them, and shown from their start.
+    for (OverlayScrollArea *area : m_content->findChildren<OverlayScrollArea *>(Qt::FindDirectChildrenOnly)) {
+        if (area->isHidden())
+            continue;
+        area->fitContent();
+        area->verticalScrollBar()->setValue(0);
+    }
+    // The card's layout learns of the new rows only from this.
+    m_content->updateGeometry();
     reportHeight();
 }
 
@@ -189,35 +155,125 @@ void PopupView::reportHeight()
         m_onHeight(height);
 }
 
+QColor PopupView::labelColor(Emphasis emphasis) const
+{
+    return Appearance::label(palette(), emphasis);
+}
+
+TextBlock *PopupView::textBlock(const QString &name, const QString &text, const QFont &font, const QColor &color,
+                                const std::function<void(TextBlock &)> &setUp)
+{
+    auto *block = m_widgets.take(name, [&] {
+        auto *made = new TextBlock(text, font, color);
+        if (setUp)
+            setUp(*made);
+        return made;
+    });
+    block->setTextStyle(font, color);
+    block->setWholeText(text);
+    return block;
+}
+
+TextBlock *PopupView::singleLine(const QString &name, const QString &text, const QFont &font, const QColor &color)
+{
+    return textBlock(name, text, font, color, [](TextBlock &block) { block.setSingleLine(); });
+}
+
+TextBlock *PopupView::selectableText(const QString &name, const QString &text, const QFont &font,
+                                     const QColor &color)
+{
+    return textBlock(name, text, font, color, [](TextBlock &block) { block.setSelectable(true); });
+}
+
+QLabel *PopupView::symbolLabel(const QString &name, const QString &symbol, double points, const QColor &color,
+                               const QString &accessibleName)
+{
+    const int side = Symbol::sizeFor(points);
+    auto *label = m_widgets.take(name, [&] {
+        auto *made = new QLabel;
+        made->setFixedSize(side, side);
+        made->setAccessibleName(accessibleName);
+        return made;
+    });
+    label->setPixmap(Symbol::pixmap(symbol, QSize(side, side), color, label->devicePixelRatioF()));
+    return label;
+}
+
+QWidget *PopupView::divider(const QString &name, float opacity)
+{
+    auto *line = m_widgets.take(name, [] {
+        auto *made = new QWidget;
+        made->setFixedHeight(1);
+        made->setAutoFillBackground(true);
+        return made;
+    });
+    QColor color = labelColor(Emphasis::quaternary);
+    color.setAlphaF(color.alphaF() * opacity);
+    QPalette linePalette = line->palette();
+    linePalette.setColor(QPalette::Window, color);
+    line->setPalette(linePalette);
+    return line;
+}
+
+BusyIndicator *PopupView::spinner(const QString &name)
+{
+    return m_widgets.take(name, [] { return new BusyIndicator(16); });
+}
+
+PlainButton *PopupView::accentButton(const QString &name, const QString &text, const std::function<void()> &action)
+{
+    return m_widgets.take(name, [&] { return connected(new PlainButton(text, uiFont(13)), action); });
+}
+
+OverlayScrollArea *PopupView::scrollArea(const QString &name, QLayout *contentLayout, double height)
+{
+    auto *area = m_widgets.take(name, [] { return new OverlayScrollArea(new QWidget); });
+    QWidget *content = area->widget();
+    delete content->layout();
+    contentLayout->setContentsMargins(0, 0, innerWidth - scrolledTextWidth, 0);
+    contentLayout->setAlignment(Qt::AlignTop);
+    content->setLayout(contentLayout);
+    area->setFixedHeight(int(height));
+    return area;
+}
+
 void PopupView::addHeader(QVBoxLayout &rows)
 {
     QHBoxLayout *header = rowLayout(6);
-    auto *icon = new QLabel;
+    auto *icon = m_widgets.take(QStringLiteral("icon"), [] {
+        auto *made = new QLabel;
+        made->setFixedSize(19, 19);
+        made->setAccessibleName(QStringLiteral("Velmora"));
+        return made;
+    });
     icon->setPixmap(Branding::icon().pixmap(QSize(19, 19), devicePixelRatioF()));
-    icon->setFixedSize(19, 19);
-    icon->setAccessibleName(QStringLiteral("Velmora"));
     header->addWidget(icon);
     const QString title = m_state.isDemo() ? QStringLiteral("VELMORA · ПРИМЕР") : QStringLiteral("VELMORA");
-    header->addWidget(singleLine(title, spacedFont(9, QFont::Bold, 1.4), Appearance::label(palette(), Emphasis::secondary)));
+    header->addWidget(singleLine(QStringLiteral("title"), title, spacedFont(9, QFont::Bold, 1.4), labelColor(Emphasis::secondary)));
     header->addStretch(1);
-    const auto addButton = [&](const QString &symbol, const QString &label, const std::function<void()> &action) {
-        auto *button = new IconButton(symbol, label);
-        connect(button, &QAbstractButton::clicked, button, [action] { action(); });
+    const auto addButton = [&](const QString &name, const QString &symbol, const QString &label,
+                               const std::function<void()> &action) {
+        // One button per place: the copy button turns into its check mark.
+        auto *button = m_widgets.take(name, [&] {
+            return connected(new IconButton(symbol, label), action);
+        });
+        button->setSymbol(symbol);
+        button->setLabel(label);
         header->addWidget(button);
     };
     if (m_state.phase().value() == PopupState::Phase::ready) {
         if (m_state.mode() != PopupState::Mode::proofreading) {
             if (m_state.savedEntryID())
-                addButton(QStringLiteral("bookmark.fill"), QStringLiteral("Убрать из словаря"), m_onSave);
+                addButton(QStringLiteral("save"), QStringLiteral("bookmark.fill"), QStringLiteral("Убрать из словаря"), m_onSave);
             else
-                addButton(QStringLiteral("bookmark"), QStringLiteral("Сохранить в словарь"), m_onSave);
+                addButton(QStringLiteral("save"), QStringLiteral("bookmark"), QStringLiteral("Сохранить в словарь"), m_onSave);
         }
         if (m_state.copied())
-            addButton(QStringLiteral("checkmark"), QStringLiteral("Скопировано"), m_onCopy);
+            addButton(QStringLiteral("copy"), QStringLiteral("checkmark"), QStringLiteral("Скопировано"), m_onCopy);
         else
-            addButton(QStringLiteral("doc.on.doc"), QStringLiteral("Скопировать результат"), m_onCopy);
+            addButton(QStringLiteral("copy"), QStringLiteral("doc.on.doc"), QStringLiteral("Скопировать результат"), m_onCopy);
     }
-    addButton(QStringLiteral("xmark"), QStringLiteral("Закрыть"), m_onClose);
+    addButton(QStringLiteral("close"), QStringLiteral("xmark"), QStringLiteral("Закрыть"), m_onClose);
     rows.addLayout(header);
     rows.addSpacing(13);
 }
@@ -225,11 +281,12 @@ void PopupView::addHeader(QVBoxLayout &rows)
 void PopupView::addSource(QVBoxLayout &rows)
 {
     const QFont font = uiFont(12);
-    auto *source = new TextBlock(m_state.source(), font, Appearance::label(palette(), Emphasis::secondary));
-    source->limitLines(2, innerWidth);
-    source->setSelectable(true);
-    source->setObjectName(QStringLiteral("source"));
-    rows.addWidget(source);
+    rows.addWidget(textBlock(QStringLiteral("source"), m_state.source(), font, labelColor(Emphasis::secondary),
+                             [](TextBlock &source) {
+                                 source.limitLines(2, innerWidth);
+                                 source.setSelectable(true);
+                                 source.setObjectName(QStringLiteral("source"));
+                             }));
     rows.addSpacing(8);
 }
 
@@ -241,8 +298,8 @@ void PopupView::addLoading(QVBoxLayout &rows)
     else if (m_state.mode() == PopupState::Mode::replacement)
         status = QStringLiteral("Перевожу и заменяю…");
     QHBoxLayout *row = rowLayout(9);
-    row->addWidget(new BusyIndicator(16));
-    row->addWidget(new TextBlock(status, uiFont(14), Appearance::label(palette(), Emphasis::secondary)), 1);
+    row->addWidget(spinner(QStringLiteral("loading-spinner")));
+    row->addWidget(textBlock(QStringLiteral("loading-status"), status, uiFont(14), labelColor(Emphasis::secondary)), 1);
     rows.addSpacing(9);
     rows.addLayout(row);
     rows.addSpacing(9);
@@ -250,14 +307,12 @@ void PopupView::addLoading(QVBoxLayout &rows)
 
 void PopupView::addFailure(QVBoxLayout &rows, const QString &message)
 {
-    auto *text = new TextBlock(message, uiFont(13), Appearance::label(palette(), Emphasis::primary));
-    text->setSelectable(true);
-    rows.addWidget(text);
+    rows.addWidget(selectableText(QStringLiteral("failure"), message, uiFont(13), labelColor(Emphasis::primary)));
     rows.addSpacing(11);
     QHBoxLayout *buttons = rowLayout(14);
-    buttons->addWidget(accentButton(QStringLiteral("Повторить"), m_onRetry));
+    buttons->addWidget(accentButton(QStringLiteral("retry"), QStringLiteral("Повторить"), m_onRetry));
     if (!m_trust.isTrusted())
-        buttons->addWidget(accentButton(QStringLiteral("Разрешить доступ"), m_onSettings));
+        buttons->addWidget(accentButton(QStringLiteral("settings"), QStringLiteral("Разрешить доступ"), m_onSettings));
     buttons->addStretch(1);
     rows.addLayout(buttons);
 }
@@ -266,23 +321,24 @@ void PopupView::addReady(QVBoxLayout &rows)
 {
     const bool proofreading = m_state.mode() == PopupState::Mode::proofreading;
     if (proofreading) {
-        rows.addWidget(new TextBlock(QStringLiteral("ИСПРАВЛЕННЫЙ ВАРИАНТ"), spacedFont(9, QFont::DemiBold, 0.7),
-                                     Appearance::label(palette(), Emphasis::tertiary)));
+        rows.addWidget(textBlock(QStringLiteral("corrected-heading"), QStringLiteral("ИСПРАВЛЕННЫЙ ВАРИАНТ"),
+                                 spacedFont(9, QFont::DemiBold, 0.7), labelColor(Emphasis::tertiary)));
         rows.addSpacing(7);
     }
-    auto *result = new TextBlock(m_state.translation(), PopupHeights::resultFont(),
-                                 Appearance::label(palette(), Emphasis::primary));
-    result->setSelectable(true);
-    result->setObjectName(QStringLiteral("result"));
     auto *resultLayout = new QVBoxLayout;
     resultLayout->setSpacing(0);
-    resultLayout->addWidget(result);
-    rows.addWidget(scrollArea(resultLayout, PopupHeights::result(m_measure, m_state.translation())));
+    resultLayout->addWidget(textBlock(QStringLiteral("result"), m_state.translation(), PopupHeights::resultFont(),
+                                      labelColor(Emphasis::primary), [](TextBlock &result) {
+                                          result.setSelectable(true);
+                                          result.setObjectName(QStringLiteral("result"));
+                                      }));
+    rows.addWidget(scrollArea(QStringLiteral("result-area"), resultLayout,
+                              PopupHeights::result(m_measure, m_state.translation())));
 
     addLanguageRow(rows);
     if (const std::optional<QString> notice = m_state.notice()) {
         rows.addSpacing(9);
-        rows.addWidget(new TextBlock(*notice, uiFont(11), Appearance::label(palette(), Emphasis::secondary)));
+        rows.addWidget(textBlock(QStringLiteral("notice"), *notice, uiFont(11), labelColor(Emphasis::secondary)));
     }
     if (proofreading) {
         addProofreading(rows);
@@ -293,7 +349,7 @@ void PopupView::addReady(QVBoxLayout &rows)
         addMeaningSection(rows);
     }
     rows.addSpacing(12);
-    rows.addWidget(divider(palette(), 0.6f));
+    rows.addWidget(divider(QStringLiteral("examples-divider"), 0.6f));
     rows.addSpacing(12);
     addExamplesToggle(rows);
     if (m_state.expanded()) {
@@ -305,37 +361,40 @@ void PopupView::addReady(QVBoxLayout &rows)
 void PopupView::addLanguageRow(QVBoxLayout &rows)
 {
     const QFont font = spacedFont(9, QFont::DemiBold, 0);
-    const QColor tertiary = Appearance::label(palette(), Emphasis::tertiary);
+    const QColor tertiary = labelColor(Emphasis::tertiary);
     const QColor accent = velmoraAccent(palette());
     QHBoxLayout *row = rowLayout(5);
     switch (m_state.mode()) {
     case PopupState::Mode::proofreading:
-        row->addWidget(singleLine(QStringLiteral("ПРОВЕРКА АНГЛИЙСКОГО"), font, tertiary));
+        row->addWidget(singleLine(QStringLiteral("proofreading-languages"), QStringLiteral("ПРОВЕРКА АНГЛИЙСКОГО"),
+                                  font, tertiary));
         break;
     case PopupState::Mode::translation:
-    case PopupState::Mode::replacement:
-        row->addWidget(singleLine(m_state.sourceLanguage().toUpper(), font, tertiary));
-        QLabel *arrow = symbolLabel(QStringLiteral("arrow.right"), 8, tertiary);
+    case PopupState::Mode::replacement: {
+        row->addWidget(singleLine(QStringLiteral("source-language"), m_state.sourceLanguage().toUpper(), font, tertiary));
         // Screen readers say "EN → RU" rather than an unnamed picture between the two.
-        arrow->setAccessibleName(QStringLiteral("→"));
-        row->addWidget(arrow);
-        row->addWidget(singleLine(m_state.targetLanguage(), font, tertiary));
+        row->addWidget(symbolLabel(QStringLiteral("language-arrow"), QStringLiteral("arrow.right"), 8, tertiary,
+                                   QStringLiteral("→")));
+        row->addWidget(singleLine(QStringLiteral("target-language"), m_state.targetLanguage(), font, tertiary));
         break;
+    }
     }
     row->addStretch(1);
     if (m_state.mode() == PopupState::Mode::replacement) {
         QHBoxLayout *done = rowLayout(3);
-        done->addWidget(symbolLabel(QStringLiteral("checkmark"), 9, accent));
-        done->addWidget(singleLine(QStringLiteral("Готово"), font, accent));
+        done->addWidget(symbolLabel(QStringLiteral("done-mark"), QStringLiteral("checkmark"), 9, accent));
+        done->addWidget(singleLine(QStringLiteral("done"), QStringLiteral("Готово"), font, accent));
         row->addLayout(done);
     } else if (m_state.mode() == PopupState::Mode::translation) {
-        auto *toggle = new PlainButton(m_state.meaningExpanded() ? QStringLiteral("Скрыть")
-                                                                 : QStringLiteral("Что это значит?"),
-                                       uiFont(11, QFont::Medium));
-        toggle->setLeadingSymbol(QStringLiteral("text.bubble"), 11);
-        toggle->setSpacing(4);
-        toggle->setObjectName(QStringLiteral("meaning-toggle"));
-        connect(toggle, &QAbstractButton::clicked, toggle, [action = m_onMeaning] { action(); });
+        const QString text = m_state.meaningExpanded() ? QStringLiteral("Скрыть") : QStringLiteral("Что это значит?");
+        auto *toggle = m_widgets.take(QStringLiteral("meaning-toggle"), [&] {
+            auto *made = new PlainButton(text, uiFont(11, QFont::Medium));
+            made->setLeadingSymbol(QStringLiteral("text.bubble"), 11);
+            made->setSpacing(4);
+            made->setObjectName(QStringLiteral("meaning-toggle"));
+            return connected(made, m_onMeaning);
+        });
+        toggle->setLabel(text);
         row->addWidget(toggle);
     }
     rows.addSpacing(10);
@@ -345,37 +404,38 @@ void PopupView::addLanguageRow(QVBoxLayout &rows)
 void PopupView::addProofreading(QVBoxLayout &rows)
 {
     rows.addSpacing(12);
-    auto *explanation = new TextBlock(m_state.proofreadingExplanation(), uiFont(12),
-                                      Appearance::label(palette(), Emphasis::secondary));
-    explanation->setSelectable(true);
-    rows.addWidget(explanation);
+    rows.addWidget(selectableText(QStringLiteral("explanation"), m_state.proofreadingExplanation(), uiFont(12),
+                                  labelColor(Emphasis::secondary)));
     if (m_state.translation() == m_state.source().trimmed())
         return;
-    QString label = QStringLiteral("Заменить в тексте");
+    QString text = QStringLiteral("Заменить в тексте");
     if (m_state.correctionApplied())
-        label = QStringLiteral("Исправлено");
+        text = QStringLiteral("Исправлено");
     else if (m_state.applyingCorrection())
-        label = QStringLiteral("Заменяю…");
-    auto *apply = new ProminentButton(label);
-    apply->setFont(uiFont(13, QFont::Medium));
-    apply->setFocusPolicy(Qt::NoFocus);
-    apply->setObjectName(QStringLiteral("apply-correction"));
+        text = QStringLiteral("Заменяю…");
+    auto *apply = m_widgets.take(QStringLiteral("apply-correction"), [&] {
+        auto *made = new ProminentButton(text);
+        made->setFont(uiFont(13, QFont::Medium));
+        made->setFocusPolicy(Qt::NoFocus);
+        made->setObjectName(QStringLiteral("apply-correction"));
+        return connected(made, m_onApply);
+    });
+    // The wheel stands before the text, so the text comes first.
+    apply->setLabel(text);
     apply->setBusy(m_state.applyingCorrection());
     apply->setEnabled(m_state.canApplyCorrection() && !m_state.applyingCorrection() && !m_state.correctionApplied());
-    connect(apply, &QAbstractButton::clicked, apply, [action = m_onApply] { action(); });
     rows.addSpacing(14);
     rows.addWidget(apply);
 }
 
 void PopupView::addMeaningSection(QVBoxLayout &rows)
 {
-    const QColor secondary = Appearance::label(palette(), Emphasis::secondary);
     if (m_state.meaningLoading()) {
-        addProgress(rows, QStringLiteral("Разбираю смысл…"), 7);
+        addProgress(rows, QStringLiteral("meaning"), QStringLiteral("Разбираю смысл…"), 7);
         return;
     }
     if (const std::optional<QString> error = m_state.meaningError()) {
-        addRetry(rows, *error, 7, m_onMeaning);
+        addRetry(rows, QStringLiteral("meaning"), *error, 7, m_onMeaning);
         return;
     }
     const std::optional<QString> meaning = m_state.meaning();
@@ -383,68 +443,75 @@ void PopupView::addMeaningSection(QVBoxLayout &rows)
         return;
     auto *column = new QVBoxLayout;
     column->setSpacing(9);
-    auto *text = new TextBlock(*meaning, PopupHeights::meaningFont(), Appearance::label(palette(), Emphasis::primary));
-    text->setSelectable(true);
-    text->setObjectName(QStringLiteral("meaning"));
-    column->addWidget(text);
+    column->addWidget(textBlock(QStringLiteral("meaning"), *meaning, PopupHeights::meaningFont(), labelColor(Emphasis::primary),
+                                [](TextBlock &text) {
+                                    text.setSelectable(true);
+                                    text.setObjectName(QStringLiteral("meaning"));
+                                }));
     const std::optional<QString> context = m_state.context();
     if (context) {
-        auto *contextText = new TextBlock(*context, uiFont(11), secondary);
-        contextText->limitLines(3, scrolledTextWidth);
-        contextText->setSelectable(true);
-        contextText->setObjectName(QStringLiteral("context"));
-        column->addWidget(contextText);
+        column->addWidget(textBlock(QStringLiteral("context"), *context, uiFont(11), labelColor(Emphasis::secondary),
+                                    [](TextBlock &text) {
+                                        text.limitLines(3, scrolledTextWidth);
+                                        text.setSelectable(true);
+                                        text.setObjectName(QStringLiteral("context"));
+                                    }));
     } else if (m_state.source().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size() <= 3) {
-        column->addWidget(new TextBlock(QStringLiteral("Выдели фразу целиком — объясню точнее."), uiFont(11),
-                                        Appearance::label(palette(), Emphasis::tertiary)));
+        column->addWidget(textBlock(QStringLiteral("meaning-hint"), QStringLiteral("Выдели фразу целиком — объясню точнее."),
+                                    uiFont(11), labelColor(Emphasis::tertiary)));
     }
-    rows.addWidget(scrollArea(column, PopupHeights::meaning(m_measure, meaning, context.has_value())));
+    rows.addWidget(scrollArea(QStringLiteral("meaning-area"), column,
+                              PopupHeights::meaning(m_measure, meaning, context.has_value())));
 }
 
-void PopupView::addProgress(QVBoxLayout &rows, const QString &status, int margin)
+void PopupView::addProgress(QVBoxLayout &rows, const QString &section, const QString &status, int margin)
 {
     QHBoxLayout *row = rowLayout(8);
-    row->addWidget(new BusyIndicator(16));
-    row->addWidget(new TextBlock(status, uiFont(12), Appearance::label(palette(), Emphasis::secondary)), 1);
+    row->addWidget(spinner(section + QStringLiteral("-spinner")));
+    row->addWidget(textBlock(section + QStringLiteral("-status"), status, uiFont(12), labelColor(Emphasis::secondary)), 1);
     rows.addSpacing(margin);
     rows.addLayout(row);
     rows.addSpacing(margin);
 }
 
-void PopupView::addRetry(QVBoxLayout &rows, const QString &error, int spacing, const std::function<void()> &action)
+void PopupView::addRetry(QVBoxLayout &rows, const QString &section, const QString &error, int spacing,
+                         const std::function<void()> &action)
 {
     auto *column = new QVBoxLayout;
     column->setSpacing(spacing);
-    column->addWidget(new TextBlock(error, uiFont(12), Appearance::label(palette(), Emphasis::secondary)));
-    column->addWidget(accentButton(QStringLiteral("Попробовать ещё раз"), action), 0, Qt::AlignLeft);
+    column->addWidget(textBlock(section + QStringLiteral("-error"), error, uiFont(12), labelColor(Emphasis::secondary)));
+    column->addWidget(accentButton(section + QStringLiteral("-retry"), QStringLiteral("Попробовать ещё раз"), action), 0,
+                      Qt::AlignLeft);
     rows.addLayout(column);
 }
 
 void PopupView::addExamplesToggle(QVBoxLayout &rows)
 {
     const bool expanded = m_state.expanded();
-    auto *toggle = new PlainButton(expanded ? QStringLiteral("Скрыть примеры")
-                                            : QStringLiteral("Посмотреть как применяется"),
-                                   uiFont(12, QFont::Medium));
-    toggle->setLeadingSymbol(QStringLiteral("sparkle"), 12);
+    const QString text = expanded ? QStringLiteral("Скрыть примеры") : QStringLiteral("Посмотреть как применяется");
+    auto *toggle = m_widgets.take(QStringLiteral("examples-toggle"), [&] {
+        auto *made = new PlainButton(text, uiFont(12, QFont::Medium));
+        made->setLeadingSymbol(QStringLiteral("sparkle"), 12);
+        made->setSpacing(7);
+        made->setObjectName(QStringLiteral("examples-toggle"));
+        return connected(made, m_onExamples);
+    });
+    toggle->setLabel(text);
     toggle->setTrailingSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 9);
-    toggle->setSpacing(7);
-    toggle->setObjectName(QStringLiteral("examples-toggle"));
-    connect(toggle, &QAbstractButton::clicked, toggle, [action = m_onExamples] { action(); });
     rows.addWidget(toggle);
 }
 
 void PopupView::addExamplesSection(QVBoxLayout &rows)
 {
-    const QColor secondary = Appearance::label(palette(), Emphasis::secondary);
     if (m_state.examplesLoading()) {
-        addProgress(rows, QStringLiteral("Подбираю три примера…"), 10);
+        addProgress(rows, QStringLiteral("examples"), QStringLiteral("Подбираю три примера…"), 10);
         return;
     }
     if (const std::optional<QString> error = m_state.examplesError()) {
-        addRetry(rows, *error, 8, m_onRetry);
+        addRetry(rows, QStringLiteral("examples"), *error, 8, m_onRetry);
         return;
     }
+    const QColor secondary = labelColor(Emphasis::secondary);
     QColor numberColor = velmoraAccent(palette());
     numberColor.setAlphaF(0.65f);
     QFont numberFont = uiFont(9, QFont::DemiBold, FontDesign::monospaced);
@@ -452,27 +519,31 @@ void PopupView::addExamplesSection(QVBoxLayout &rows)
     list->setSpacing(13);
     const QList<UsageExample> examples = m_state.examples();
     for (qsizetype i = 0; i < examples.size(); ++i) {
+        const QString entryName = QStringLiteral("example-%1").arg(i);
         QHBoxLayout *entry = rowLayout(9);
-        auto *number = singleLine(QString::number(i + 1), numberFont, numberColor);
-        number->setContentsMargins(0, 3, 0, 0);
-        number->setFixedWidth(scrolledTextWidth - int(PopupHeights::exampleTextWidth) - 9);
-        entry->addWidget(number, 0, Qt::AlignTop);
+        entry->addWidget(textBlock(entryName + QStringLiteral("-number"), QString::number(i + 1), numberFont, numberColor,
+                                   [](TextBlock &number) {
+                                       number.setSingleLine();
+                                       number.setContentsMargins(0, 3, 0, 0);
+                                       number.setFixedWidth(scrolledTextWidth - int(PopupHeights::exampleTextWidth) - 9);
+                                   }),
+                         0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        auto *sentence = new TextBlock(examples[i].sentence, PopupHeights::exampleSentenceFont(),
-                                       Appearance::label(palette(), Emphasis::primary));
-        auto *translation = new TextBlock(examples[i].translation, PopupHeights::exampleTranslationFont(), secondary);
-        for (TextBlock *text : {sentence, translation}) {
-            text->setSelectable(true);
-            text->setFixedWidth(int(PopupHeights::exampleTextWidth));
-            texts->addWidget(text);
-        }
+        const auto exampleText = [](TextBlock &text) {
+            text.setSelectable(true);
+            text.setFixedWidth(int(PopupHeights::exampleTextWidth));
+        };
+        texts->addWidget(textBlock(entryName + QStringLiteral("-sentence"), examples[i].sentence,
+                                   PopupHeights::exampleSentenceFont(), labelColor(Emphasis::primary), exampleText));
+        texts->addWidget(textBlock(entryName + QStringLiteral("-translation"), examples[i].translation,
+                                   PopupHeights::exampleTranslationFont(), secondary, exampleText));
         entry->addLayout(texts);
         list->addLayout(entry);
         if (i != 2)
-            list->addWidget(divider(palette(), 0.5f));
+            list->addWidget(divider(entryName + QStringLiteral("-divider"), 0.5f));
     }
-    rows.addWidget(scrollArea(list, PopupHeights::examples(m_measure, examples)));
+    rows.addWidget(scrollArea(QStringLiteral("examples-area"), list, PopupHeights::examples(m_measure, examples)));
 }
 
 void PopupView::paintEvent(QPaintEvent *)

@@ -1,21 +1,29 @@
 #pragma once
 
+#include "ui/Appearance.h"
 #include "ui/PopupHeights.h"
+#include "ui/ReusedWidgets.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class AccessibilityTrust;
+class BusyIndicator;
+class OverlayScrollArea;
+class PlainButton;
 class PopupState;
+class QLabel;
+class QLayout;
 class QVBoxLayout;
+class TextBlock;
 
 // The popup's card: renders the shared PopupState for the three workflows in
 // every phase, with the meaning and the examples below a translation. It
 // keeps no state of its own: it is rebuilt from the state after every change
-// (once per turn of the event loop) and only calls its callbacks. After each
-// build it reports the card's full height when that changed.
+// (once per turn of the event loop) and only calls its callbacks; a build
+// lays the rows out anew but updates the widgets of the last one in place.
+// After each build it reports the card's full height when that changed.
 class PopupView : public QWidget {
     Q_OBJECT
 
@@ -57,9 +65,25 @@ private:
     void addExamplesToggle(QVBoxLayout &rows);
     void addExamplesSection(QVBoxLayout &rows);
     // A small wheel with a status line, `margin` above and below.
-    void addProgress(QVBoxLayout &rows, const QString &status, int margin);
+    void addProgress(QVBoxLayout &rows, const QString &section, const QString &status, int margin);
     // An error line and a button that asks again.
-    void addRetry(QVBoxLayout &rows, const QString &error, int spacing, const std::function<void()> &action);
+    void addRetry(QVBoxLayout &rows, const QString &section, const QString &error, int spacing,
+                  const std::function<void()> &action);
+
+    // The widgets of a build, each kept under its name; `setUp` runs once,
+    // when the widget is made.
+    TextBlock *textBlock(const QString &name, const QString &text, const QFont &font, const QColor &color,
+                         const std::function<void(TextBlock &)> &setUp = {});
+    TextBlock *singleLine(const QString &name, const QString &text, const QFont &font, const QColor &color);
+    TextBlock *selectableText(const QString &name, const QString &text, const QFont &font, const QColor &color);
+    QLabel *symbolLabel(const QString &name, const QString &symbol, double points, const QColor &color,
+                        const QString &accessibleName = {});
+    QWidget *divider(const QString &name, float opacity);
+    BusyIndicator *spinner(const QString &name);
+    PlainButton *accentButton(const QString &name, const QString &text, const std::function<void()> &action);
+    // A scroll area of a fixed height whose content is laid out by `contentLayout`.
+    OverlayScrollArea *scrollArea(const QString &name, QLayout *contentLayout, double height);
+    QColor labelColor(Appearance::Emphasis emphasis) const;
 
     PopupState &m_state;
     AccessibilityTrust &m_trust;
@@ -75,7 +99,8 @@ private:
     PopupHeights::TextMeasurer m_measure = PopupHeights::measureText;
 
     QVBoxLayout *m_cardLayout;
-    QPointer<QWidget> m_content;
+    QWidget *m_content;
+    ReusedWidgets m_widgets;
     bool m_buildPending = false;
     // The window starts at this height; only changes are reported.
     double m_reportedHeight = 180;

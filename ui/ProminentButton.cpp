@@ -23,11 +23,18 @@ constexpr qreal radius = 7;
 
 } // namespace
 
-ProminentButton::ProminentButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+ProminentButton::ProminentButton(const QString &text, QWidget *parent) : QPushButton(parent)
 {
-    setAccessibleName(text);
+    setLabel(text);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+}
+
+void ProminentButton::setLabel(const QString &text)
+{
+    setText(text);
+    if (text != accessibleName())
+        setAccessibleName(text);
 }
 
 void ProminentButton::setSymbol(const QString &name)

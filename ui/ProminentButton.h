@@ -12,6 +12,8 @@ class ProminentButton : public QPushButton {
 public:
     explicit ProminentButton(const QString &text, QWidget *parent = nullptr);
 
+    // The text, which is also the accessible name.
+    void setLabel(const QString &text);
     // The symbol beside the text, drawn in the text colour.
     void setSymbol(const QString &name);
     // A small turning wheel before the text while the action runs.

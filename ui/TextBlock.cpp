@@ -8,17 +8,28 @@ TextBlock::TextBlock(const QString &text, const QFont &font, const QColor &color
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
-    setFont(font);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    setPalette(palette);
-    setText(text);
+    setTextStyle(font, color);
+    setWholeText(text);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     // Wrapped text is as tall as its width makes it.
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void TextBlock::setWholeText(const QString &text)
+{
+    m_wholeText = text;
+    setText(m_lineLimit ? cutToLines(text, font(), m_lineLimit->width, m_lineLimit->lines) : text);
+}
+
+void TextBlock::setTextStyle(const QFont &font, const QColor &color)
+{
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    setPalette(palette);
 }
 
 void TextBlock::setSelectable(bool selectable)
@@ -35,7 +46,8 @@ void TextBlock::setSingleLine()
 
 void TextBlock::limitLines(int lines, double width)
 {
-    setText(cutToLines(text(), font(), width, lines));
+    m_lineLimit = LineLimit{lines, width};
+    setWholeText(m_wholeText);
 }
 
 QString TextBlock::cutToLines(const QString &text, const QFont &font, double width, int lines)

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+#include <optional>
+
 // A text of the interface: wrapped over as many lines as it needs, or cut to
 // a few lines with an ellipsis; optionally selectable with the mouse.
 class TextBlock : public WrappingLabel {
@@ -14,6 +16,10 @@ class TextBlock : public WrappingLabel {
 public:
     TextBlock(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
 
+    // Shows `text`, cut to the line limit if there is one.
+    void setWholeText(const QString &text);
+    const QString &wholeText() const { return m_wholeText; }
+    void setTextStyle(const QFont &font, const QColor &color);
     void setSelectable(bool selectable);
     // One line that never wraps, for short labels in rows.
     void setSingleLine();
@@ -27,4 +33,13 @@ public:
 
     // The text as it shows in at most `lines` lines of `width`.
     static QString cutToLines(const QString &text, const QFont &font, double width, int lines);
+
+private:
+    struct LineLimit {
+        int lines;
+        double width;
+    };
+
+    QString m_wholeText;
+    std::optional<LineLimit> m_lineLimit;
 };
