@@ -50,6 +50,21 @@ void TextBlock::limitLines(int lines, double width)
     setWholeText(m_wholeText);
 }
 
+QString TextBlock::selectionToCopy() const
+{
+    if (text() == m_wholeText)
+        return WrappingLabel::selectionToCopy();
+    // The shown text is the whole one up to the ellipsis, its line breaks
+    // turned into spaces.
+    const int start = selectionStart();
+    if (start < 0)
+        return QString();
+    const qsizetype length = selectedText().size();
+    if (start + length < text().size())
+        return m_wholeText.mid(start, length);
+    return m_wholeText.mid(start);
+}
+
 QString TextBlock::cutToLines(const QString &text, const QFont &font, double width, int lines)
 {
     QString flat = text;

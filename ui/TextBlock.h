@@ -18,7 +18,6 @@ public:
 
     // Shows `text`, cut to the line limit if there is one.
     void setWholeText(const QString &text);
-    const QString &wholeText() const { return m_wholeText; }
     void setTextStyle(const QFont &font, const QColor &color);
     void setSelectable(bool selectable);
     // One line that never wraps, for short labels in rows.
@@ -33,6 +32,11 @@ public:
 
     // The text as it shows in at most `lines` lines of `width`.
     static QString cutToLines(const QString &text, const QFont &font, double width, int lines);
+
+protected:
+    // A selection that takes in the ellipsis of a cut text copies the text
+    // on to its end: the ellipsis stands for it.
+    QString selectionToCopy() const override;
 
 private:
     struct LineLimit {

@@ -85,12 +85,16 @@ void WrappingLabel::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
 }
 
-void WrappingLabel::copySelection() const
+QString WrappingLabel::selectionToCopy() const
 {
-    // The selection separates its lines as a document does.
     QString selected = selectedText();
     selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
-    QGuiApplication::clipboard()->setText(selected);
+    return selected;
+}
+
+void WrappingLabel::copySelection() const
+{
+    QGuiApplication::clipboard()->setText(selectionToCopy());
 }
 
 bool WrappingLabel::event(QEvent *event)

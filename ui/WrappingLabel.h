@@ -24,6 +24,10 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // What the menu's copy puts on the clipboard: the selection, its lines
+    // separated as a document does.
+    virtual QString selectionToCopy() const;
+
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
