@@ -225,6 +225,20 @@ PlainButton *PopupView::accentButton(const QString &name, const QString &text, c
     return m_widgets.take(name, [&] { return connected(new PlainButton(text, uiFont(13)), action); });
 }
 
+PlainButton *PopupView::toggle(const QString &name, const QString &text, int size, const QString &symbol, int spacing,
+                               const std::function<void()> &action)
+{
+    auto *button = m_widgets.take(name, [&] {
+        auto *made = new PlainButton(text, uiFont(size, QFont::Medium));
+        made->setLeadingSymbol(symbol, size);
+        made->setSpacing(spacing);
+        made->setObjectName(name);
+        return connected(made, action);
+    });
+    button->setLabel(text);
+    return button;
+}
+
 OverlayScrollArea *PopupView::scrollArea(const QString &name, QLayout *contentLayout, double height)
 {
     auto *area = m_widgets.take(name, [] { return new OverlayScrollArea(new QWidget); });
@@ -386,16 +400,9 @@ void PopupView::addLanguageRow(QVBoxLayout &rows)
         done->addWidget(singleLine(QStringLiteral("done"), QStringLiteral("Готово"), font, accent));
         row->addLayout(done);
     } else if (m_state.mode() == PopupState::Mode::translation) {
-        const QString text = m_state.meaningExpanded() ? QStringLiteral("Скрыть") : QStringLiteral("Что это значит?");
-        auto *toggle = m_widgets.take(QStringLiteral("meaning-toggle"), [&] {
-            auto *made = new PlainButton(text, uiFont(11, QFont::Medium));
-            made->setLeadingSymbol(QStringLiteral("text.bubble"), 11);
-            made->setSpacing(4);
-            made->setObjectName(QStringLiteral("meaning-toggle"));
-            return connected(made, m_onMeaning);
-        });
-        toggle->setLabel(text);
-        row->addWidget(toggle);
+        row->addWidget(toggle(QStringLiteral("meaning-toggle"),
+                              m_state.meaningExpanded() ? QStringLiteral("Скрыть") : QStringLiteral("Что это значит?"),
+                              11, QStringLiteral("text.bubble"), 4, m_onMeaning));
     }
     rows.addSpacing(10);
     rows.addLayout(row);
@@ -488,17 +495,11 @@ void PopupView::addRetry(QVBoxLayout &rows, const QString &section, const QStrin
 void PopupView::addExamplesToggle(QVBoxLayout &rows)
 {
     const bool expanded = m_state.expanded();
-    const QString text = expanded ? QStringLiteral("Скрыть примеры") : QStringLiteral("Посмотреть как применяется");
-    auto *toggle = m_widgets.take(QStringLiteral("examples-toggle"), [&] {
-        auto *made = new PlainButton(text, uiFont(12, QFont::Medium));
-        made->setLeadingSymbol(QStringLiteral("sparkle"), 12);
-        made->setSpacing(7);
-        made->setObjectName(QStringLiteral("examples-toggle"));
-        return connected(made, m_onExamples);
-    });
-    toggle->setLabel(text);
-    toggle->setTrailingSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 9);
-    rows.addWidget(toggle);
+    PlainButton *examples = toggle(QStringLiteral("examples-toggle"),
+                                   expanded ? QStringLiteral("Скрыть примеры") : QStringLiteral("Посмотреть как применяется"),
+                                   12, QStringLiteral("sparkle"), 7, m_onExamples);
+    examples->setTrailingSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 9);
+    rows.addWidget(examples);
 }
 
 void PopupView::addExamplesSection(QVBoxLayout &rows)

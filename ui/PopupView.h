@@ -81,6 +81,10 @@ private:
     QWidget *divider(const QString &name, float opacity);
     BusyIndicator *spinner(const QString &name);
     PlainButton *accentButton(const QString &name, const QString &text, const std::function<void()> &action);
+    // A button that opens and closes a section: a symbol before its text, both
+    // `size` high; its name is also its object name (the toggle's identifier).
+    PlainButton *toggle(const QString &name, const QString &text, int size, const QString &symbol, int spacing,
+                        const std::function<void()> &action);
     // A scroll area of a fixed height whose content is laid out by `contentLayout`.
     OverlayScrollArea *scrollArea(const QString &name, QLayout *contentLayout, double height);
     QColor labelColor(Appearance::Emphasis emphasis) const;
