@@ -50,6 +50,13 @@ void TextBlock::limitLines(int lines, double width)
     setWholeText(m_wholeText);
 }
 
+void TextBlock::hideEvent(QHideEvent *event)
+{
+    if (hasSelectedText())
+        setSelection(0, 0);
+    WrappingLabel::hideEvent(event);
+}
+
 QString TextBlock::selectionToCopy() const
 {
     if (text() == m_wholeText)

@@ -34,6 +34,8 @@ public:
     static QString cutToLines(const QString &text, const QFont &font, double width, int lines);
 
 protected:
+    // A text shown again starts unselected, as a new one would.
+    void hideEvent(QHideEvent *event) override;
     // A selection that takes in the ellipsis of a cut text copies the text
     // on to its end: the ellipsis stands for it.
     QString selectionToCopy() const override;

@@ -61,4 +61,18 @@ TEST(TextBlockTest, CopyingACutTextCopiesWhatTheEllipsisStandsFor)
     }
 }
 
+// The popup keeps its texts from one workflow to the next; the next one
+// shows them unselected.
+TEST(TextBlockTest, ATextHiddenAndShownAgainIsUnselected)
+{
+    TextBlock block(QStringLiteral("to cut corners"), uiFont(12), Qt::black);
+    block.setSelectable(true);
+    block.show();
+    block.setSelection(0, 6);
+    ASSERT_EQ(block.selectedText(), QStringLiteral("to cut"));
+    block.hide();
+    block.show();
+    EXPECT_FALSE(block.hasSelectedText());
+}
+
 } // namespace
