@@ -31,6 +31,7 @@ struct Expression {
     };
     Kind kind;
     int line = 0;
+    int depth = 1; // levels of expressions in it, itself included
     std::string name;
     Value value;
     bool negated = false;

@@ -1,12 +1,15 @@
 #include "llm/jinja/Builtins.h"
 
 #include "llm/Error.h"
+#include "llm/jinja/Limits.h"
 
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 namespace llm::jinja {
 
@@ -15,6 +18,109 @@ namespace {
 [[noreturn]] void fail(const std::string &what)
 {
     throw Error("chat template: " + what);
+}
+
+// Python's integers have no limit; ours end at 64 bits.
+[[noreturn]] void overflow()
+{
+    fail("an integer would not fit in 64 bits");
+}
+
+// a + b, a - b or a * b, or an error where the result would not fit.
+int64_t exactly(char op, int64_t a, int64_t b)
+{
+    int64_t result;
+    const bool overflowed = op == '+'   ? __builtin_add_overflow(a, b, &result)
+                            : op == '-' ? __builtin_sub_overflow(a, b, &result)
+                                        : __builtin_mul_overflow(a, b, &result);
+    if (overflowed)
+        overflow();
+    return result;
+}
+
+int64_t power(int64_t base, int64_t exponent)
+{
+    int64_t result = 1;
+    while (exponent > 0) {
+        if (exponent & 1)
+            result = exactly('*', result, base);
+        exponent >>= 1;
+        if (exponent > 0)
+            base = exactly('*', base, base);
+    }
+    return result;
+}
+
+// The number of items of Python's range(start, stop, step) for a step that
+// is not zero, and the item at an index: counted in unsigned 64 bits, where
+// no difference of two integers overflows.
+uint64_t stepsOf(int64_t start, int64_t stop, int64_t step)
+{
+    if (step > 0 ? start >= stop : start <= stop)
+        return 0;
+    const uint64_t span = step > 0 ? uint64_t(stop) - uint64_t(start) : uint64_t(start) - uint64_t(stop);
+    const uint64_t stride = step > 0 ? uint64_t(step) : uint64_t(0) - uint64_t(step);
+    return (span - 1) / stride + 1;
+}
+
+int64_t stepAt(int64_t start, int64_t step, uint64_t index)
+{
+    return int64_t(uint64_t(start) + index * uint64_t(step));
+}
+
+// count copies of something of `size` bytes or items, saturated: it is only
+// compared with a maximum.
+size_t repeatedSize(size_t size, int64_t count)
+{
+    size_t total = 0;
+    if (count > 0 && __builtin_mul_overflow(size, uint64_t(count), &total))
+        return SIZE_MAX;
+    return total;
+}
+
+std::string concatenated(std::string text, const std::string &tail)
+{
+    requireTextBytes(text.size() + tail.size());
+    return text + tail;
+}
+
+// Text that two values share when they are equal: numbers by value (1, 1.0
+// and true alike), strings by their bytes, dicts whatever the order of their
+// keys. Only integers past 2^53 can differ from a float they equal.
+std::string equalityKey(const Value &value)
+{
+    if (value.isBool() || value.isNumber()) {
+        const double number = value.asNumber();
+        if (value.isFloat() && !(number == std::trunc(number) && number >= -0x1p63 && number < 0x1p63))
+            return "f" + value.repr();
+        return "i" + std::to_string(value.isFloat() ? static_cast<int64_t>(number) : value.isBool() ? int64_t(value.asBool()) : value.asInt());
+    }
+    if (value.isString())
+        return "s" + std::to_string(value.asString().size()) + ":" + value.asString();
+    if (value.isList()) {
+        std::string key = "[";
+        for (const Value &item : value.asList())
+            key += equalityKey(item) + ",";
+        return key + "]";
+    }
+    if (value.isDict()) {
+        std::vector<std::string> entries;
+        for (const auto &[name, item] : value.asDict())
+            entries.push_back(std::to_string(name.size()) + ":" + name + "=" + equalityKey(item));
+        std::sort(entries.begin(), entries.end());
+        std::string key = "{";
+        for (const std::string &entry : entries)
+            key += entry + ",";
+        return key + "}";
+    }
+    if (value.isNone())
+        return "n";
+    if (value.isUndefined())
+        return "u";
+    if (value.isNamespace())
+        return "@" + std::to_string(reinterpret_cast<uintptr_t>(value.asNamespace().attributes.get()));
+    // A function equals nothing, not even itself.
+    return "@" + std::to_string(reinterpret_cast<uintptr_t>(&value));
 }
 
 // An argument by position or by name; undefined when not given.
@@ -130,6 +236,7 @@ std::string replace(const std::string &text, const std::string &old, const std::
                 ++done;
             }
             out += toUtf8(std::u32string(1, c));
+            requireTextBytes(out.size());
         }
         if (count < 0 || done < count)
             out += replacement;
@@ -143,6 +250,7 @@ std::string replace(const std::string &text, const std::string &old, const std::
             break;
         out.append(text, at, found - at);
         out += replacement;
+        requireTextBytes(out.size());
         at = found + old.size();
         ++done;
     }
@@ -344,6 +452,7 @@ const Table<StringMethod> &stringMethods()
                  if (!item.isString())
                      fail("join needs strings, not a " + item.typeName());
                  out += (first ? "" : text) + item.asString();
+                 requireTextBytes(out.size());
                  first = false;
              }
              return out;
@@ -399,14 +508,20 @@ Value integerOr(const Value &input, Arguments &arguments)
 {
     if (input.isInt() || input.isBool())
         return input.isBool() ? static_cast<int64_t>(input.asBool()) : input.asInt();
-    if (input.isFloat())
-        return static_cast<int64_t>(input.asNumber());
-    try {
-        return static_cast<int64_t>(std::stoll(strip(input.str(), Value(), true, true)));
-    } catch (const std::exception &) {
-        const Value fallback = argument(arguments, 0, "default");
-        return fallback.isUndefined() ? Value(0) : fallback;
+    if (input.isFloat() && !std::isnan(input.asNumber())) {
+        const double number = input.asNumber();
+        if (number < -0x1p63 || number >= 0x1p63)
+            overflow();
+        return static_cast<int64_t>(number);
     }
+    if (!input.isFloat()) {
+        try {
+            return static_cast<int64_t>(std::stoll(strip(input.str(), Value(), true, true)));
+        } catch (const std::exception &) {
+        }
+    }
+    const Value fallback = argument(arguments, 0, "default");
+    return fallback.isUndefined() ? Value(0) : fallback;
 }
 
 Value floatOr(const Value &input, Arguments &arguments)
@@ -459,7 +574,8 @@ const Table<Filter> &filters()
         {"count", [](const Value &input, Arguments &) -> Value { return lengthOf(input); }},
         {"tojson", [](const Value &input, Arguments &arguments) -> Value {
              const Value indent = argument(arguments, 0, "indent");
-             return input.toJson(indent.isInt() ? static_cast<int>(indent.asInt()) : -1,
+             const int64_t spaces = indent.isInt() ? std::clamp<int64_t>(indent.asInt(), -1, maximumTextBytes) : -1;
+             return input.toJson(static_cast<int>(spaces),
                                  argument(arguments, 1, "sort_keys").truthy());
          }},
         {"trim", [](const Value &input, Arguments &arguments) -> Value {
@@ -497,6 +613,7 @@ const Table<Filter> &filters()
              for (const Value &item : iterate(input)) {
                  out += (first ? "" : separator.str())
                         + (attribute.isUndefined() ? item : attributeOf(item, attribute.str())).str();
+                 requireTextBytes(out.size());
                  first = false;
              }
              return out;
@@ -517,7 +634,7 @@ const Table<Filter> &filters()
         {"float", floatOr},
         {"abs", [](const Value &input, Arguments &) -> Value {
              if (input.isInt())
-                 return input.asInt() < 0 ? -input.asInt() : input.asInt();
+                 return input.asInt() < 0 ? exactly('-', 0, input.asInt()) : input.asInt();
              return std::fabs(input.asNumber());
          }},
         {"sum", [](const Value &input, Arguments &arguments) -> Value {
@@ -543,9 +660,12 @@ const Table<Filter> &filters()
              return selectOrReject(input, arguments, false, true);
          }},
         {"unique", [](const Value &input, Arguments &) -> Value {
+             // By key, not by comparing each item with those kept: a list
+             // may hold a million items.
              List out;
+             std::unordered_set<std::string> seen;
              for (const Value &item : iterate(input))
-                 if (std::find(out.begin(), out.end(), item) == out.end())
+                 if (seen.insert(equalityKey(item)).second)
                      out.push_back(item);
              return out;
          }},
@@ -591,7 +711,10 @@ const Table<Test> &tests()
         {"odd", [](const Value &input, const Value &) { return toInteger(input, "the value") % 2 != 0; }},
         {"even", [](const Value &input, const Value &) { return toInteger(input, "the value") % 2 == 0; }},
         {"divisibleby", [](const Value &input, const Value &other) {
-             return toInteger(input, "the value") % toInteger(other, "the divisor") == 0;
+             const int64_t divisor = toInteger(other, "the divisor");
+             if (divisor == 0)
+                 fail("division by zero");
+             return divisor == -1 || toInteger(input, "the value") % divisor == 0;
          }},
         {"lower", [](const Value &input, const Value &) {
              return input.isString() && mapCase(input.asString(), false) == input.asString();
@@ -654,8 +777,10 @@ List iterate(const Value &value)
         return keys;
     }
     if (value.isString()) {
+        const std::u32string codePoints = toCodePoints(value.asString());
+        requireListItems(codePoints.size());
         List characters;
-        for (const char32_t c : toCodePoints(value.asString()))
+        for (const char32_t c : codePoints)
             characters.emplace_back(toUtf8(std::u32string(1, c)));
         return characters;
     }
@@ -716,7 +841,8 @@ Value slice(const Value &container, const Value &startValue, const Value &stopVa
     const int64_t stop = clamp(stopValue, step < 0 ? -1 : size);
     std::u32string text;
     List list;
-    for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
+    for (uint64_t k = 0, count = stepsOf(start, stop, step); k < count; ++k) {
+        const int64_t i = stepAt(start, step, k);
         if (isString)
             text += codePoints[static_cast<size_t>(i)];
         else
@@ -728,7 +854,7 @@ Value slice(const Value &container, const Value &startValue, const Value &stopVa
 Value binaryOperator(const std::string &op, const Value &left, const Value &right)
 {
     if (op == "~")
-        return left.str() + right.str();
+        return concatenated(left.str(), right.str());
     if (op == "==")
         return left == right;
     if (op == "!=")
@@ -763,36 +889,41 @@ Value binaryOperator(const std::string &op, const Value &left, const Value &righ
     const auto integer = [](const Value &v) { return v.isBool() ? static_cast<int64_t>(v.asBool()) : v.asInt(); };
     if (op == "+") {
         if (integers)
-            return integer(left) + integer(right);
+            return exactly('+', integer(left), integer(right));
         if (numbers)
             return left.asNumber() + right.asNumber();
         if (left.isString() && right.isString())
-            return left.asString() + right.asString();
+            return concatenated(left.asString(), right.asString());
         if (left.isList() && right.isList()) {
+            requireListItems(left.asList().size() + right.asList().size());
             List joined = left.asList();
             joined.insert(joined.end(), right.asList().begin(), right.asList().end());
             return joined;
         }
     } else if (op == "-" && numbers) {
-        return integers ? Value(integer(left) - integer(right)) : Value(left.asNumber() - right.asNumber());
+        return integers ? Value(exactly('-', integer(left), integer(right))) : Value(left.asNumber() - right.asNumber());
     } else if (op == "*") {
         if (integers)
-            return integer(left) * integer(right);
+            return exactly('*', integer(left), integer(right));
         if (numbers)
             return left.asNumber() * right.asNumber();
         const Value *sequence = left.isString() || left.isList() ? &left : &right;
-        const Value *times = sequence == &left ? &right : &left;
-        if ((sequence->isString() || sequence->isList()) && (times->isInt() || times->isBool())) {
-            const int64_t count = integer(*times);
+        const Value *copies = sequence == &left ? &right : &left;
+        if ((sequence->isString() || sequence->isList()) && (copies->isInt() || copies->isBool())) {
+            const int64_t count = integer(*copies);
             if (sequence->isString()) {
+                const std::string &text = sequence->asString();
+                requireTextBytes(repeatedSize(text.size(), count));
                 std::string out;
-                for (int64_t i = 0; i < count; ++i)
-                    out += sequence->asString();
+                for (int64_t i = 0; !text.empty() && i < count; ++i)
+                    out += text;
                 return out;
             }
+            const List &items = sequence->asList();
+            requireListItems(repeatedSize(items.size(), count));
             List out;
-            for (int64_t i = 0; i < count; ++i)
-                out.insert(out.end(), sequence->asList().begin(), sequence->asList().end());
+            for (int64_t i = 0; !items.empty() && i < count; ++i)
+                out.insert(out.end(), items.begin(), items.end());
             return out;
         }
     } else if (op == "/" && numbers) {
@@ -804,6 +935,8 @@ Value binaryOperator(const std::string &op, const Value &left, const Value &righ
             fail("division by zero");
         if (integers) {
             const int64_t a = integer(left), b = integer(right);
+            if (b == -1) // a / -1 overflows for the smallest a
+                return op == "//" ? Value(exactly('-', 0, a)) : Value(0);
             int64_t quotient = a / b;
             if ((a % b != 0) && ((a < 0) != (b < 0)))
                 --quotient;
@@ -812,12 +945,8 @@ Value binaryOperator(const std::string &op, const Value &left, const Value &righ
         const double quotient = std::floor(left.asNumber() / right.asNumber());
         return op == "//" ? Value(quotient) : Value(left.asNumber() - quotient * right.asNumber());
     } else if (op == "**" && numbers) {
-        if (integers && integer(right) >= 0) {
-            int64_t result = 1;
-            for (int64_t i = 0; i < integer(right); ++i)
-                result *= integer(left);
-            return result;
-        }
+        if (integers && integer(right) >= 0)
+            return power(integer(left), integer(right));
         return std::pow(left.asNumber(), right.asNumber());
     }
     if (op == "%" && left.isString())
@@ -865,9 +994,12 @@ Dict globalFunctions()
                                const int64_t step = p.size() == 3 ? toInteger(p[2], "range's step") : 1;
                                if (step == 0)
                                    fail("range's step cannot be zero");
+                               const uint64_t count = stepsOf(start, stop, step);
+                               requireListItems(count);
                                List out;
-                               for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step)
-                                   out.emplace_back(i);
+                               out.reserve(count);
+                               for (uint64_t i = 0; i < count; ++i)
+                                   out.emplace_back(stepAt(start, step, i));
                                return Value(std::move(out));
                            })));
     const auto makeDict = [](Arguments &arguments) {

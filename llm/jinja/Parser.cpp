@@ -2,7 +2,9 @@
 
 #include "llm/Error.h"
 #include "llm/jinja/Builtins.h"
+#include "llm/jinja/Limits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cctype>
@@ -27,6 +29,23 @@ public:
     }
 
 private:
+    // One level of the parser's recursion: parentheses, signs, `not`, `if`
+    // expressions and blocks inside each other.
+    class Level {
+    public:
+        explicit Level(Parser &parser) : parser_(parser)
+        {
+            if (++parser_.nesting_ > maximumNesting)
+                parser_.fail("the template nests deeper than " + std::to_string(maximumNesting) + " levels");
+        }
+        ~Level() { --parser_.nesting_; }
+        Level(const Level &) = delete;
+        Level &operator=(const Level &) = delete;
+
+    private:
+        Parser &parser_;
+    };
+
     const Token &peek(size_t ahead = 0) const { return tokens_[std::min(at_ + ahead, tokens_.size() - 1)]; }
     const Token &next() { return tokens_[std::min(at_++, tokens_.size() - 1)]; }
     bool isSymbol(const char *symbol, size_t ahead = 0) const
@@ -119,6 +138,7 @@ private:
     // After "{%", at the statement's name.
     NodePtr parseStatement()
     {
+        const Level level(*this);
         const int line = peek().line;
         if (peek().kind != Kind::name)
             fail("expected a statement");
@@ -257,6 +277,21 @@ private:
         return expression;
     }
 
+    // An expression whose operands are all in place. Chains such as
+    // `a + b + c` or `x.a.b` nest one level per link without the parser
+    // recursing; evaluating and freeing them recurses all the same.
+    ExpressionPtr finished(ExpressionPtr expression)
+    {
+        for (const auto &item : expression->items)
+            if (item)
+                expression->depth = std::max(expression->depth, item->depth + 1);
+        for (const auto &[name, item] : expression->named)
+            expression->depth = std::max(expression->depth, item->depth + 1);
+        if (expression->depth > maximumNesting)
+            fail("the template nests deeper than " + std::to_string(maximumNesting) + " levels");
+        return expression;
+    }
+
     // An expression, or several separated by commas (a tuple without parentheses).
     ExpressionPtr parseTuple(bool allowConditional = true)
     {
@@ -271,18 +306,19 @@ private:
                 break;
             tuple->items.push_back(allowConditional ? parseExpression() : parseOr());
         }
-        return tuple;
+        return finished(std::move(tuple));
     }
 
     ExpressionPtr parseExpression()
     {
+        const Level level(*this);
         auto value = parseOr();
         while (isName("if")) {
             auto conditional = make(Expression::Kind::conditional, next().line);
             conditional->items.push_back(parseOr());
             conditional->items.push_back(std::move(value));
             conditional->items.push_back(acceptName("else") ? parseExpression() : nullptr);
-            value = std::move(conditional);
+            value = finished(std::move(conditional));
         }
         return value;
     }
@@ -293,7 +329,7 @@ private:
         node->name = op;
         node->items.push_back(std::move(left));
         node->items.push_back(std::move(right));
-        return node;
+        return finished(std::move(node));
     }
 
     ExpressionPtr parseOr()
@@ -319,10 +355,11 @@ private:
     ExpressionPtr parseNot()
     {
         if (isName("not")) {
+            const Level level(*this);
             auto node = make(Expression::Kind::unary, next().line);
             node->name = "not";
             node->items.push_back(parseNot());
-            return node;
+            return finished(std::move(node));
         }
         return parseComparison();
     }
@@ -394,10 +431,12 @@ private:
     {
         ExpressionPtr node;
         if (isSymbol("-") || isSymbol("+")) {
+            const Level level(*this);
             const Token &op = next();
             node = make(Expression::Kind::unary, op.line);
             node->name = op.text;
             node->items.push_back(parseUnary(false));
+            node = finished(std::move(node));
         } else {
             node = parsePostfix(parsePrimary());
         }
@@ -456,7 +495,7 @@ private:
                     tuple->items.push_back(std::move(inner));
                     while (acceptSymbol(",") && !isSymbol(")"))
                         tuple->items.push_back(parseExpression());
-                    inner = std::move(tuple);
+                    inner = finished(std::move(tuple));
                 }
                 expectSymbol(")");
                 return inner;
@@ -468,7 +507,7 @@ private:
                     if (!isSymbol("]"))
                         expectSymbol(",");
                 }
-                return list;
+                return finished(std::move(list));
             }
             if (token.text == "{") {
                 auto dict = make(Expression::Kind::dict, token.line);
@@ -479,7 +518,7 @@ private:
                     if (!isSymbol("}"))
                         expectSymbol(",");
                 }
-                return dict;
+                return finished(std::move(dict));
             }
             break;
         default:
@@ -516,7 +555,7 @@ private:
                 else
                     node->name = expectName();
                 node->items.push_back(std::move(value));
-                value = std::move(node);
+                value = finished(std::move(node));
             } else if (acceptSymbol("[")) {
                 ExpressionPtr parts[3];
                 int part = 0;
@@ -542,12 +581,12 @@ private:
                         fail("empty subscript");
                     node->items.push_back(std::move(parts[0]));
                 }
-                value = std::move(node);
+                value = finished(std::move(node));
             } else if (acceptSymbol("(")) {
                 auto node = make(Expression::Kind::call, line);
                 node->items.push_back(std::move(value));
                 parseArguments(*node);
-                value = std::move(node);
+                value = finished(std::move(node));
             } else {
                 return value;
             }
@@ -568,7 +607,7 @@ private:
                 node->items.push_back(std::move(value));
                 if (acceptSymbol("("))
                     parseArguments(*node);
-                value = parsePostfix(std::move(node));
+                value = parsePostfix(finished(std::move(node)));
             } else if (acceptName("is")) {
                 auto node = make(Expression::Kind::test, line);
                 node->negated = acceptName("not");
@@ -595,7 +634,7 @@ private:
                     // `x is divisibleby 3`, `x is sameas none`: one argument without parentheses
                     node->items.push_back(parsePostfix(parsePrimary()));
                 }
-                value = std::move(node);
+                value = finished(std::move(node));
             } else {
                 return value;
             }
@@ -604,6 +643,7 @@ private:
 
     const std::vector<Token> &tokens_;
     size_t at_ = 0;
+    int nesting_ = 0;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "llm/jinja/Ast.h"
 #include "llm/jinja/Builtins.h"
 #include "llm/jinja/Lexer.h"
+#include "llm/jinja/Limits.h"
 #include "llm/jinja/Parser.h"
 
 #include <algorithm>
@@ -66,14 +67,53 @@ private:
         return Value::undefined(name);
     }
 
+    // One level of rendering's recursion, and its share of the work.
+    class Level {
+    public:
+        Level(Renderer &renderer, int line) : renderer_(renderer)
+        {
+            if (++renderer_.nesting_ > maximumRenderNesting)
+                fail("rendering nests deeper than " + std::to_string(maximumRenderNesting) + " levels", line);
+        }
+        ~Level() { --renderer_.nesting_; }
+        Level(const Level &) = delete;
+        Level &operator=(const Level &) = delete;
+
+    private:
+        Renderer &renderer_;
+    };
+
+    void charge(size_t units, int line)
+    {
+        work_ += units;
+        if (work_ > maximumRenderWork)
+            fail("rendering takes more than its budget of " + std::to_string(maximumRenderWork) + " units of work", line);
+    }
+
+    static size_t sizeOf(const Value &value)
+    {
+        return value.isString() ? value.asString().size()
+               : value.isList() ? value.asList().size()
+               : value.isDict() ? value.asDict().size()
+                                : 0;
+    }
+
+    static void append(std::string &out, const std::string &text)
+    {
+        requireTextBytes(out.size() + text.size());
+        out += text;
+    }
+
     Flow execute(const Node &node, std::string &out)
     {
+        const Level level(*this, node.line);
+        charge(evaluationWork, node.line);
         switch (node.kind) {
         case Node::Kind::text:
-            out += node.text;
+            atLine(node.line, [&] { append(out, node.text); });
             return Flow::normal;
         case Node::Kind::output:
-            out += evaluate(*node.expression).str();
+            atLine(node.line, [&] { append(out, evaluate(*node.expression).str()); });
             return Flow::normal;
         case Node::Kind::branches:
             for (size_t i = 0; i < node.bodies.size(); ++i)
@@ -126,6 +166,8 @@ private:
         const Value target = lookup(node.targets[0]);
         if (!target.isNamespace())
             fail("cannot set an attribute of '" + node.targets[0] + "', which is not a namespace", node.line);
+        if (value.holdsNamespace())
+            fail("a namespace cannot hold a namespace", node.line);
         Dict &attributes = *target.asNamespace().attributes;
         for (auto &[key, existing] : attributes)
             if (key == node.targets[1]) {
@@ -152,6 +194,7 @@ private:
         ++loopDepth_;
         const auto length = static_cast<int64_t>(items.size());
         for (int64_t i = 0; i < length; ++i) {
+            charge(evaluationWork, node.line);
             scopes_.back().clear(); // what one pass sets is gone in the next
             bindTargets(node.targets, items[static_cast<size_t>(i)], node.line);
             Dict loop{{"index", Value(i + 1)},
@@ -248,6 +291,14 @@ private:
 
     Value evaluate(const Expression &expression)
     {
+        const Level level(*this, expression.line);
+        Value value = compute(expression);
+        charge(evaluationWork + sizeOf(value), expression.line);
+        return value;
+    }
+
+    Value compute(const Expression &expression)
+    {
         const int line = expression.line;
         switch (expression.kind) {
         case Expression::Kind::literal:
@@ -326,7 +377,8 @@ private:
             if (expression.name == "not")
                 return !operand.truthy();
             if (operand.isInt())
-                return expression.name == "-" ? -operand.asInt() : operand.asInt();
+                return expression.name == "-" ? atLine(line, [&] { return binaryOperator("-", Value(0), operand); })
+                                              : operand;
             if (operand.isNumber() || operand.isBool())
                 return expression.name == "-" ? -operand.asNumber() : operand.asNumber();
             fail("bad operand type for unary " + expression.name + ": " + operand.typeName(), line);
@@ -352,6 +404,8 @@ private:
     std::vector<Scope> scopes_;
     int loopDepth_ = 0;
     int macroDepth_ = 0;
+    int nesting_ = 0;
+    size_t work_ = 0;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "llm/jinja/Value.h"
 
 #include "llm/Error.h"
+#include "llm/jinja/Limits.h"
 
 #include <nlohmann/json.hpp>
 
@@ -109,8 +110,10 @@ void writeJson(const Value &value, int indent, bool sortKeys, int depth, std::st
 {
     const auto newline = [&](int level) {
         if (indent >= 0) {
+            const size_t spaces = size_t(indent) * size_t(level);
+            requireTextBytes(out.size() + 1 + spaces);
             out += '\n';
-            out.append(static_cast<size_t>(indent * level), ' ');
+            out.append(spaces, ' ');
         }
     };
     const std::string itemSeparator = indent >= 0 ? "," : ", ";
@@ -137,6 +140,7 @@ void writeJson(const Value &value, int indent, bool sortKeys, int depth, std::st
                 out += itemSeparator;
             newline(depth + 1);
             writeJson(list[i], indent, sortKeys, depth + 1, out);
+            requireTextBytes(out.size());
         }
         newline(depth);
         out += "]";
@@ -155,6 +159,7 @@ void writeJson(const Value &value, int indent, bool sortKeys, int depth, std::st
             newline(depth + 1);
             out += jsonString(dict[i].first) + ": ";
             writeJson(dict[i].second, indent, sortKeys, depth + 1, out);
+            requireTextBytes(out.size());
         }
         newline(depth);
         out += "}";
@@ -164,6 +169,45 @@ void writeJson(const Value &value, int indent, bool sortKeys, int depth, std::st
 }
 
 } // namespace
+
+Value::Value(List list) : data_(std::make_shared<const List>(std::move(list))), depth_(1)
+{
+    requireListItems(asList().size());
+    for (const Value &item : asList())
+        include(item);
+}
+
+Value::Value(Dict dict) : data_(std::make_shared<const Dict>(std::move(dict))), depth_(1)
+{
+    requireListItems(asDict().size());
+    for (const auto &[key, item] : asDict())
+        include(item);
+}
+
+Value::Value(Namespace ns) : data_(std::move(ns)), holdsNamespace_(true)
+{
+    for (const auto &[name, value] : *asNamespace().attributes)
+        if (value.holdsNamespace())
+            throw Error("chat template: the namespace's '" + name + "' cannot hold a namespace");
+}
+
+void Value::include(const Value &item)
+{
+    if (item.depth() >= maximumNesting)
+        throw Error("chat template: values nest deeper than " + std::to_string(maximumNesting) + " levels");
+    depth_ = static_cast<int16_t>(std::max(int(depth_), item.depth() + 1));
+    holdsNamespace_ = holdsNamespace_ || item.holdsNamespace();
+}
+
+int Value::depth() const
+{
+    if (!isNamespace())
+        return depth_;
+    int deepest = 0;
+    for (const auto &[name, value] : *asNamespace().attributes)
+        deepest = std::max(deepest, value.depth());
+    return deepest + 1;
+}
 
 Value Value::fromJson(const nlohmann::ordered_json &json)
 {
@@ -250,16 +294,20 @@ std::string Value::repr() const
         return pythonStringRepr(asString());
     if (isList()) {
         std::string out = tuple_ ? "(" : "[";
-        for (size_t i = 0; i < asList().size(); ++i)
+        for (size_t i = 0; i < asList().size(); ++i) {
             out += (i ? ", " : "") + asList()[i].repr();
+            requireTextBytes(out.size());
+        }
         if (tuple_ && asList().size() == 1)
             out += ",";
         return out + (tuple_ ? ")" : "]");
     }
     if (isDict()) {
         std::string out = "{";
-        for (size_t i = 0; i < asDict().size(); ++i)
+        for (size_t i = 0; i < asDict().size(); ++i) {
             out += (i ? ", " : "") + pythonStringRepr(asDict()[i].first) + ": " + asDict()[i].second.repr();
+            requireTextBytes(out.size());
+        }
         return out + "}";
     }
     if (isNamespace())

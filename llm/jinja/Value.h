@@ -41,12 +41,16 @@ public:
     Value(int64_t i) : data_(i) {}
     Value(int i) : data_(static_cast<int64_t>(i)) {}
     Value(double d) : data_(d) {}
-    Value(std::string s) : data_(std::move(s)) {}
-    Value(std::string_view s) : data_(std::string(s)) {}
-    Value(const char *s) : data_(std::string(s)) {}
-    Value(List list) : data_(std::make_shared<const List>(std::move(list))) {}
-    Value(Dict dict) : data_(std::make_shared<const Dict>(std::move(dict))) {}
-    Value(Namespace ns) : data_(std::move(ns)) {}
+    // Strings, lists and dicts are shared, never changed: a copy costs no
+    // more than a pointer's however large the value.
+    Value(std::string s) : data_(std::make_shared<const std::string>(std::move(s))) {}
+    Value(std::string_view s) : Value(std::string(s)) {}
+    Value(const char *s) : Value(std::string(s)) {}
+    // Throw Error past maximumListItems items, when the items nest deeper than
+    // maximumNesting, or when a namespace would hold a namespace.
+    Value(List list);
+    Value(Dict dict);
+    Value(Namespace ns);
     Value(Function function) : data_(std::make_shared<const Function>(std::move(function))) {}
     static Value undefined(std::string name) { return Value(Undefined{std::move(name)}); }
     // A list that prints as a Python tuple.
@@ -64,7 +68,7 @@ public:
     bool isInt() const { return std::holds_alternative<int64_t>(data_); }
     bool isFloat() const { return std::holds_alternative<double>(data_); }
     bool isNumber() const { return isInt() || isFloat(); }
-    bool isString() const { return std::holds_alternative<std::string>(data_); }
+    bool isString() const { return std::holds_alternative<std::shared_ptr<const std::string>>(data_); }
     bool isList() const { return std::holds_alternative<std::shared_ptr<const List>>(data_); }
     bool isDict() const { return std::holds_alternative<std::shared_ptr<const Dict>>(data_); }
     bool isNamespace() const { return std::holds_alternative<Namespace>(data_); }
@@ -73,7 +77,7 @@ public:
     bool asBool() const { return std::get<bool>(data_); }
     int64_t asInt() const { return std::get<int64_t>(data_); }
     double asNumber() const { return isInt() ? static_cast<double>(asInt()) : isBool() ? asBool() : std::get<double>(data_); }
-    const std::string &asString() const { return std::get<std::string>(data_); }
+    const std::string &asString() const { return *std::get<std::shared_ptr<const std::string>>(data_); }
     const List &asList() const { return *std::get<std::shared_ptr<const List>>(data_); }
     const Dict &asDict() const { return *std::get<std::shared_ptr<const Dict>>(data_); }
     const Namespace &asNamespace() const { return std::get<Namespace>(data_); }
@@ -82,6 +86,13 @@ public:
 
     // The value of a dict's or namespace's key; undefined when missing.
     Value member(const std::string &key) const;
+
+    // A list's or dict's levels of values in values; 0 for other values. A
+    // namespace counts its attributes as they are now.
+    int depth() const;
+    // Whether the value is a namespace or holds one: a namespace may not
+    // hold one, so namespaces form no cycles and stay shallow.
+    bool holdsNamespace() const { return holdsNamespace_; }
 
     // Python's truth value.
     bool truthy() const;
@@ -97,10 +108,16 @@ public:
     friend bool operator==(const Value &a, const Value &b);
 
 private:
-    std::variant<Undefined, None, bool, int64_t, double, std::string, std::shared_ptr<const List>,
-                 std::shared_ptr<const Dict>, Namespace, std::shared_ptr<const Function>>
+    // Counts an item of this list or dict in its depth.
+    void include(const Value &item);
+
+    std::variant<Undefined, None, bool, int64_t, double, std::shared_ptr<const std::string>,
+                 std::shared_ptr<const List>, std::shared_ptr<const Dict>, Namespace,
+                 std::shared_ptr<const Function>>
         data_;
     bool tuple_ = false;
+    bool holdsNamespace_ = false;
+    int16_t depth_ = 0;
 };
 
 struct Arguments {

@@ -168,6 +168,10 @@ TEST(ChatTemplate, ConstructsRenderLikeJinja)
         {"set blocks and dict access",
          "{% set block %}a {{ s }}{% endset %}{{ block }}|{{ d.get('z') }} {{ d.get('q', 'none here') }} {{ d['a']['nested'][0] }}"
          " {{ d.keys() | list }} {{ people[0].name }} {{ people[1]['age'] }} {{ d.a.nested.2 }}"},
+        {"integers, ranges and slices at their edges",
+         "{{ 3 ** 5 }} {{ (-2) ** 3 }} {{ 0 ** 0 }} {{ -7 // -1 }} {{ -7 % -1 }} {{ 7 % -3 }} {{ 2.7 | int }} {{ -2.7 | int }}"
+         " {{ range(10, 0, -3) | list }} {{ range(0) | list }} {{ 'abc'[::-2] }} {{ 'abc'[5::-1] }} {{ 'ab' * 0 }} {{ [1] * -2 }}"
+         " {{ [1, 1.0, true, 'a', 'a', 2.5, 2.5, none, none] | unique | list }}"},
         {"raise_exception", "{% if xs %}{{ raise_exception('No way') }}{% endif %}"},
         {"undefined attribute of undefined", "{{ missing.attribute }}"},
         {"adding a string to a number", "{{ 'a' + 1 }}"},
@@ -181,7 +185,13 @@ TEST(ChatTemplate, ConstructsRenderLikeJinja)
 
 TEST(ChatTemplate, TemplatesItCannotRenderAreErrorsSayingWhy)
 {
-    const std::pair<const char *, const char *> cases[] = {
+    const auto repeated = [](const std::string &text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    const std::pair<std::string, const char *> cases[] = {
         {"{% include 'other.jinja' %}", "'{% include %}' is not supported"},
         {"{% extends 'base.jinja' %}", "'{% extends %}' is not supported"},
         {"{% filter upper %}x{% endfilter %}", "'{% filter %}' is not supported"},
@@ -202,6 +212,29 @@ TEST(ChatTemplate, TemplatesItCannotRenderAreErrorsSayingWhy)
         {"{{ '\\ud800' }}", "bad escape in string"},
         {"{{ '\\Uffffffff' }}", "bad escape in string"},
         {"{{ 99999999999999999999 }}", "the integer 99999999999999999999 is too large"},
+        {"{{ 9223372036854775807 + 1 }}", "an integer would not fit in 64 bits"},
+        {"{{ 9223372036854775807 * 2 }}", "an integer would not fit in 64 bits"},
+        {"{{ -(-9223372036854775807 - 1) }}", "an integer would not fit in 64 bits"},
+        {"{{ (-9223372036854775807 - 1) // -1 }}", "an integer would not fit in 64 bits"},
+        {"{{ (-9223372036854775807 - 1) | abs }}", "an integer would not fit in 64 bits"},
+        {"{{ 3 ** 99999999999999 }}", "an integer would not fit in 64 bits"},
+        {"{{ 1e300 | int }}", "an integer would not fit in 64 bits"},
+        {"{{ 4 is divisibleby 0 }}", "division by zero"},
+        {"{{ range(99999999999) }}", "a list would have more than 262144 items"},
+        {"{{ 'ab' * 9999999999 }}", "a text would be longer than 1048576 bytes"},
+        {"{% set half = 'x' * 600000 %}{{ half ~ half }}", "a text would be longer than 1048576 bytes"},
+        {"{% set half = 'x' * 600000 %}{{ [half, half] | join }}", "a text would be longer than 1048576 bytes"},
+        {"{{ ('x' * 600000).replace('x', 'yy') }}", "a text would be longer than 1048576 bytes"},
+        {"{% set half = 'x' * 600000 %}{{ half }}{{ half }}", "a text would be longer than 1048576 bytes"},
+        {"{{ [[1]] | tojson(indent=2000000000) }}", "a text would be longer than 1048576 bytes"},
+        {"{{ " + repeated("(", 300) + "1" + repeated(")", 300) + " }}", "the template nests deeper than 256 levels"},
+        {"{{ 1" + repeated(" + 1", 300) + " }}", "the template nests deeper than 256 levels"},
+        {repeated("{% if true %}", 300), "the template nests deeper than 256 levels"},
+        {"{% set ns = namespace(x=[]) %}{% for i in range(300) %}{% set ns.x = [ns.x] %}{% endfor %}",
+         "values nest deeper than 256 levels"},
+        {"{% set ns = namespace() %}{% set ns.me = ns %}", "a namespace cannot hold a namespace"},
+        {"{% for a in range(100000) %}{% for b in range(100000) %}{% endfor %}{% endfor %}",
+         "rendering takes more than its budget"},
     };
     for (const auto &[source, message] : cases) {
         try {
@@ -211,6 +244,11 @@ TEST(ChatTemplate, TemplatesItCannotRenderAreErrorsSayingWhy)
             EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << source << " → " << error.what();
         }
     }
+}
+
+TEST(ChatTemplate, RepeatingNothingIsNothingHoweverOften)
+{
+    EXPECT_EQ(llm::ChatTemplate("{{ '' * 999999999999999 }}{{ [] * 999999999999999 }}").renderVariables({}), "[]");
 }
 
 TEST(ChatTemplate, FloatLiteralsBeyondTheRangeAreInfinite)
