@@ -31,6 +31,9 @@ constexpr char builtInManifestJson[] = R"({
   ]
 })";
 
+// JSON numbers are doubles: byte counts above 2^53 cannot be exact.
+constexpr qint64 largestExactSize = qint64(1) << 53;
+
 [[noreturn]] void reject(const QString &fault)
 {
     throw VelmoraError::engine(QStringLiteral("Invalid model manifest: ") + fault);
@@ -94,8 +97,7 @@ ModelManifest::File decodeFile(const QJsonValue &value, qsizetype index)
                + QStringLiteral("\" must be a relative path of letters, digits, '.', '_' and '-' without '.' or '..' parts"));
     const QJsonValue size = object.value(QLatin1String("size"));
     const double sizeValue = size.toDouble(-1);
-    // JSON numbers are doubles; sizes above 2^53 cannot be exact.
-    if (!size.isDouble() || sizeValue < 0 || sizeValue > 9007199254740992.0 || std::floor(sizeValue) != sizeValue)
+    if (!size.isDouble() || sizeValue < 0 || sizeValue > double(largestExactSize) || std::floor(sizeValue) != sizeValue)
         reject(where + QStringLiteral(" (") + file.name + QStringLiteral("): \"size\" must be a whole number of bytes"));
     file.size = static_cast<qint64>(sizeValue);
     file.sha256 = optionalHash(object, "sha256", 64, where);
@@ -146,8 +148,14 @@ ModelManifest ModelManifest::fromJson(const QByteArray &json)
         reject(QStringLiteral("\"files\" must be an array"));
     const QJsonArray fileArray = files.toArray();
     QSet<QString> names;
+    qint64 total = 0;
     for (qsizetype index = 0; index < fileArray.size(); ++index) {
         const ModelManifest::File file = decodeFile(fileArray.at(index), index);
+        // Each size is at most 2^53, so the sum cannot overflow before this.
+        total += file.size;
+        if (total > largestExactSize)
+            reject(QStringLiteral("the sizes of files 1 to ") + QString::number(index + 1)
+                   + QStringLiteral(" add up to more than 2^53 bytes"));
         // The marker's presence means "every file verified"; a file of that
         // name would overwrite it or be overwritten.
         if (file.name == QLatin1String(markerName))

@@ -150,6 +150,10 @@ TEST(ModelManifest, EntriesThatCouldNeverBePreparedAreRejectedWithTheReason)
          "file 3 (a.json) is listed twice"},
         {"the marker's name", withFiles(QByteArray(R"({"name": "verified-revision", "size": 40, )") + hash + "}"),
          "file 1 is named \"verified-revision\", the name of the verification marker"},
+        {"more bytes than a total can count exactly",
+         withFiles(QByteArray(R"({"name": "a.bin", "size": 9007199254740992, )") + hash
+                   + R"(}, {"name": "b.bin", "size": 1, )" + hash + "}"),
+         "the sizes of files 1 to 2 add up to more than 2^53 bytes"},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);

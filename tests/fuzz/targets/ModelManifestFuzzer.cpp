@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 // Any manifest text either decodes to files the preparation can finish with
-// — plain relative names, each once, none the marker's, each with a hash —
-// that survive a round trip, or is refused with VelmoraError.
+// — plain relative names, each once, none the marker's, each with a hash, a
+// total size a qint64 holds — that survive a round trip, or is refused with
+// VelmoraError.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray json(reinterpret_cast<const char *>(data), qsizetype(size));
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 std::abort();
             names.insert(file.name);
         }
-        if (!(ModelManifest::fromJson(manifest.toJson()) == manifest))
+        if (manifest.totalSize() < 0 || !(ModelManifest::fromJson(manifest.toJson()) == manifest))
             std::abort();
     } catch (const VelmoraError &) {
     }
