@@ -38,7 +38,7 @@ public:
                                            count("apply"), [this](double height) { heights.push_back(height); });
     }
 
-    // Rows of an earlier build linger hidden until deleted.
+    // Widgets that only an earlier build showed stay in the card, hidden.
     bool shown(QWidget *widget) const
     {
         for (QWidget *w = widget; w && w != view.get(); w = w->parentWidget())
