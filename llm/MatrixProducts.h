@@ -26,8 +26,8 @@ inline ProductPlan productPlan(std::span<const MatrixView *const> matrices)
 }
 
 // Runs products that read the same activations as one round of tasks over
-// all threads (a task is a tile of one product); a task then calls
-// written(product, tileBegin, tileEnd).
+// all threads (a task is a tile of one product); each claimed range of tiles
+// of a product then calls written(product, tileBegin, tileEnd).
 template <typename Written = void (*)(int, int, int)>
 void multiplyProducts(ThreadPool &pool, const Kernel &kernel, std::span<const MatrixProduct> products,
                       const ActivationView &x, Written &&written = [](int, int, int) {})
@@ -36,8 +36,8 @@ void multiplyProducts(ThreadPool &pool, const Kernel &kernel, std::span<const Ma
     for (size_t i = 0; i < products.size(); ++i)
         matrices.at(i) = products[i].matrix;
     const ProductPlan plan = productPlan(std::span(matrices.data(), products.size()));
-    pool.parallelFor(plan.tasks(), [&](int index) {
-        plan.forEachPiece(index, index + 1, [&](int p, int tileBegin, int tileEnd) {
+    pool.parallelForRanges(plan.tasks(), [&](int taskBegin, int taskEnd) {
+        plan.forEachPiece(taskBegin, taskEnd, [&](int p, int tileBegin, int tileEnd) {
             kernel.multiply(*products[p].matrix, tileBegin, tileEnd, x, products[p].out, products[p].outStride);
             written(p, tileBegin, tileEnd);
         });

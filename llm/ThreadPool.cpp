@@ -32,6 +32,9 @@ constexpr int spinsBeforeYield = 2000;
 
 uint32_t jobNumber(uint64_t next) { return uint32_t(next >> 32); }
 
+// A claim takes this part of what is left of a run (at least one task).
+constexpr int claimShare = 4;
+
 // Small enough that a thread looks for a new job every few hundred
 // nanoseconds.
 constexpr size_t prefetchSliceBytes = 1024;
@@ -57,13 +60,12 @@ ThreadPool::~ThreadPool()
         worker.join();
 }
 
-void ThreadPool::run(int count, void (*function)(void *, int), void *context)
+void ThreadPool::run(int count, void (*function)(void *, int, int), void *context)
 {
     if (count <= 0)
         return;
     if (workers_.empty() || count == 1) {
-        for (int i = 0; i < count; ++i)
-            function(context, i);
+        function(context, 0, count);
         return;
     }
     const uint32_t number = number_.load(std::memory_order_relaxed) + 1;
@@ -125,18 +127,21 @@ bool ThreadPool::prefetchSlice(int thread)
     return false;
 }
 
-int ThreadPool::claim(int run, uint32_t number)
+ThreadPool::Run ThreadPool::claim(int run, uint32_t number)
 {
     ThreadState &state = threads_[run];
     // The end first: if it is a later job's, so is the start, and a thread
     // still in an earlier job claims nothing.
     const int end = state.end.load(std::memory_order_acquire);
     uint64_t next = state.next.load(std::memory_order_acquire);
-    while (jobNumber(next) == number && int(uint32_t(next)) < end)
-        // Fails when another thread took this task or a new job began.
-        if (state.next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-            return int(uint32_t(next));
-    return -1;
+    while (jobNumber(next) == number && int(uint32_t(next)) < end) {
+        const int begin = int(uint32_t(next));
+        const int size = std::max(1, (end - begin) / claimShare);
+        // Fails when another thread took these tasks or a new job began.
+        if (state.next.compare_exchange_weak(next, next + size, std::memory_order_acq_rel, std::memory_order_acquire))
+            return {begin, begin + size};
+    }
+    return {0, 0};
 }
 
 void ThreadPool::work(int thread, uint32_t number)
@@ -148,8 +153,9 @@ void ThreadPool::work(int thread, uint32_t number)
     // Its own run first, then the others', beginning with the next thread's.
     for (int offset = 0; offset < size(); ++offset) {
         const int run = (thread + offset) % size();
-        for (int index; (index = claim(run, number)) >= 0; ++finished)
-            job.function.load(std::memory_order_relaxed)(job.context.load(std::memory_order_relaxed), index);
+        for (Run tasks; (tasks = claim(run, number)).begin < tasks.end; finished += tasks.end - tasks.begin)
+            job.function.load(std::memory_order_relaxed)(job.context.load(std::memory_order_relaxed), tasks.begin,
+                                                         tasks.end);
     }
     if (finished > 0)
         done_.fetch_add(finished, std::memory_order_release);

@@ -15,11 +15,14 @@ namespace llm {
 // other within microseconds) and then sleep. The calling thread works too.
 //
 // A job's tasks are cut into one run of consecutive tasks per thread, which
-// the thread claims one at a time from a counter of its own: on this kind of
-// machine a counter shared by all threads cost about a microsecond per claim,
-// and threads queued behind it. A thread that has finished its run takes
-// tasks from the others' runs, so a thread that lost its core holds up only
-// the task it is in.
+// the thread claims from a counter of its own: on this kind of machine a
+// counter shared by all threads cost about a microsecond per claim, and
+// threads queued behind it. A claim takes a share of what is left of the
+// run: its locked instruction waits for all of the thread's reads in
+// flight, and one claim per task left streaming threads at two thirds of
+// the memory's bandwidth. A thread that has finished its run takes tasks
+// from the others' runs the same way; the last tasks of a run go one at a
+// time, and a thread that lost its core holds up only the tasks it claimed.
 //
 // Each thread fetches the first reads of its next run into its own caches
 // while it has nothing to do (at the end of a job, while the caller works
@@ -41,7 +44,17 @@ public:
     template <typename Task>
     void parallelFor(int count, Task &&task)
     {
-        run(count, [](void *context, int index) { (*static_cast<Task *>(context))(index); }, &task);
+        parallelForRanges(count, [&task](int begin, int end) {
+            for (int index = begin; index < end; ++index)
+                task(index);
+        });
+    }
+    // The same with the tasks of one claim at a time: task(begin, end) for
+    // consecutive ranges that together cover [0, count) once.
+    template <typename Task>
+    void parallelForRanges(int count, Task &&task)
+    {
+        run(count, [](void *context, int begin, int end) { (*static_cast<Task *>(context))(begin, end); }, &task);
     }
     struct Run {
         int begin, end;
@@ -80,7 +93,7 @@ private:
     // A job's tasks; written before the job is published, never while it runs.
     struct Job {
         std::atomic<int> count{0};
-        std::atomic<void (*)(void *, int)> function{nullptr};
+        std::atomic<void (*)(void *, int, int)> function{nullptr};
         std::atomic<void *> context{nullptr};
     };
 
@@ -109,10 +122,11 @@ private:
         Fetched fetched;
     };
 
-    void run(int count, void (*function)(void *, int), void *context);
+    void run(int count, void (*function)(void *, int, int), void *context);
     void work(int thread, uint32_t number);
-    // Claims the next task of `run`'s run in job `number`; -1 when none is left.
-    int claim(int run, uint32_t number);
+    // Claims the next tasks of `run`'s run in job `number`; empty when none
+    // is left.
+    Run claim(int run, uint32_t number);
     // Fetches one slice of the thread's first reads; false when there is
     // none left.
     bool prefetchSlice(int thread);
