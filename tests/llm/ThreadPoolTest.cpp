@@ -1,7 +1,7 @@
 // Jobs follow each other faster than a worker may wake up; every task of
-// every job must still run exactly once, and the job must be over when
-// parallelFor returns, also while threads between tasks fetch memory that
-// is handed over and replaced as the jobs go by.
+// every job must still run exactly once (alone or in a claimed range), and
+// the job must be over when parallelFor returns, also while threads between
+// tasks fetch memory that is handed over and replaced as the jobs go by.
 #include "llm/ThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +32,20 @@ TEST(ThreadPoolTest, EveryTaskOfEveryJobRunsOnceBeforeTheJobReturns)
                     });
                 for (auto &run : runs)
                     run.store(0, std::memory_order_relaxed);
-                pool.parallelFor(count, [&](int index) {
+                auto task = [&](int index) {
                     // Some tasks give their core away, as they would to another process.
                     if ((job + index) % 13 == 0)
                         std::this_thread::yield();
                     runs[index].fetch_add(1, std::memory_order_relaxed);
-                });
+                };
+                if (job % 2 == 0)
+                    pool.parallelFor(count, task);
+                else
+                    pool.parallelForRanges(count, [&](int begin, int end) {
+                        ASSERT_LT(begin, end);
+                        for (int index = begin; index < end; ++index)
+                            task(index);
+                    });
                 for (int i = 0; i < maxCount; ++i)
                     ASSERT_EQ(runs[i].load(std::memory_order_relaxed), i < count ? 1 : 0)
                         << "job " << job << " task " << i;
