@@ -3,6 +3,32 @@
 #include <chrono>
 #include <vector>
 
+namespace {
+
+using Lanes = uint64_t __attribute__((vector_size(64)));
+
+// Sums `count` 64-byte blocks with the widest loads the CPU has, as the
+// kernels read their weights: read in 16-byte words, eight threads here came
+// out about a twentieth below what 64-byte loads stream, and the probe was no
+// longer the ceiling of the decode loop.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+uint64_t sumBlocks(const Lanes *blocks, size_t count)
+{
+    Lanes sums[4] = {};
+    for (size_t i = 0; i < count; i += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += blocks[i + k];
+    uint64_t sum = 0;
+    for (const Lanes &lanes : sums)
+        for (int lane = 0; lane < 8; ++lane)
+            sum += lanes[lane];
+    return sum;
+}
+
+} // namespace
+
 BandwidthProbe::BandwidthProbe(int threads) : pool_(threads), arena_(bufferBytes, pool_)
 {
     words_ = reinterpret_cast<uint64_t *>(arena_.allocate(bufferBytes));
@@ -20,13 +46,8 @@ double BandwidthProbe::measure()
     const auto start = std::chrono::steady_clock::now();
     for (int pass = 0; pass < passes; ++pass)
         pool_.parallelFor(pieces, [&](int piece) {
-            const uint64_t *begin = words_ + piece * pieceWords;
-            uint64_t lanes[8] = {};
-            for (size_t i = 0; i < pieceWords; i += 8)
-                for (int k = 0; k < 8; ++k)
-                    lanes[k] += begin[i + k];
-            for (uint64_t lane : lanes)
-                sums[piece] += lane;
+            sums[piece] += sumBlocks(reinterpret_cast<const Lanes *>(words_ + piece * pieceWords),
+                                     pieceWords * sizeof(uint64_t) / sizeof(Lanes));
         });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return double(bufferBytes) * passes / seconds;
