@@ -8,9 +8,9 @@ namespace {
 using Lanes = uint64_t __attribute__((vector_size(64)));
 
 // Sums `count` 64-byte blocks with the widest loads the CPU has, as the
-// kernels read their weights: read in 16-byte words, eight threads here came
-// out about a twentieth below what 64-byte loads stream, and the probe was no
-// longer the ceiling of the decode loop.
+// kernels read their weights: read in 16-byte words, one thread here came out
+// 13-15 % below what 64-byte loads stream (eight threads up to 6 %), and the
+// probe was no longer the ceiling of the decode loop.
 #if defined(__x86_64__)
 __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
