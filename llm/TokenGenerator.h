@@ -17,7 +17,7 @@ namespace llm {
 
 struct LoadOptions {
     int threads = 0;    // 0 = physical cores
-    std::string kernel; // empty = the fastest this CPU runs; else a kernel's name (tests, benchmarks)
+    std::string kernel{}; // empty = the fastest this CPU runs; else a kernel's name (tests, benchmarks)
     // Key/value cache memory kept for the next generation; a larger cache is
     // released when a generation ends, so one long answer does not hold
     // gigabytes for the rest of the process.
@@ -28,7 +28,7 @@ struct LoadOptions {
     bool reusePromptPrefix = true;
     // Checked at the start and between weight matrices; a requested stop
     // ends the load with LoadStopped.
-    std::stop_token stop;
+    std::stop_token stop{};
 };
 
 enum class StopReason { endOfSequence, maxTokens, cancelled };

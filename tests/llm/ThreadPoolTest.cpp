@@ -80,9 +80,11 @@ TEST(ThreadPoolTest, EachThreadStartsItsOwnRunInEveryJob)
         ASSERT_EQ(ranOn[0], std::this_thread::get_id()) << "job " << job;
         if (job == 0)
             firstJob = ranOn;
-        for (int i = 0; i < count; ++i)
-            if (first[i])
+        for (int i = 0; i < count; ++i) {
+            if (first[i]) {
                 ASSERT_EQ(ranOn[i], firstJob[i]) << "job " << job << " task " << i;
+            }
+        }
     }
 }
 
