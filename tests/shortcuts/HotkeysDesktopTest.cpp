@@ -86,8 +86,9 @@ TEST_F(HotkeysDesktopTest, AHeldCombinationRunsOnceAndAgainOnlyAfterItsRelease)
         EXPECT_EQ(pressed, std::vector<QString>{"read"});
         // One Control tap for the press (see X11HotkeyService), none per
         // repeat: a stream of them kept the copy that follows from working.
-        if (style == ShortcutStyle::option)
+        if (style == ShortcutStyle::option) {
             EXPECT_EQ(target.receivedKeys().count(QStringLiteral("Control_L")), 1);
+        }
         EXPECT_TRUE(pressAndWait(QString(prefix) + "t", "read")) << "a new press after the release";
     }
 }
