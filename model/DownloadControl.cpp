@@ -1,6 +1,7 @@
 #include "DownloadControl.h"
 
 #include "model/ModelDownloadIssue.h"
+#include "model/ModelHub.h"
 #include "model/NetworkFailure.h"
 #include "model/TransferAnswer.h"
 #include "model/TransferError.h"
@@ -18,6 +19,8 @@
 
 namespace {
 
+constexpr qint64 readAhead = 1024 * 1024;
+
 // A failed file operation's detail: the file and the system's words.
 QString fileDetail(const QString &path, int error)
 {
@@ -26,15 +29,16 @@ QString fileDetail(const QString &path, int error)
 
 } // namespace
 
-DownloadControl::DownloadControl(QString bytesFile, std::optional<ResumeRecord> resumeData,
+DownloadControl::DownloadControl(QString bytesFile, qint64 size, std::optional<ResumeRecord> resumeData,
                                  ModelDownloader::Reports reports, ModelDownloader::Limits limits)
-    : m_bytesFile(std::move(bytesFile)), m_resumeData(std::move(resumeData)), m_reports(std::move(reports)),
-      m_limits(limits)
+    : m_bytesFile(std::move(bytesFile)), m_size(size), m_resumeData(std::move(resumeData)),
+      m_reports(std::move(reports)), m_limits(limits)
 {
     m_silenceTimer.setSingleShot(true);
     m_wholeTimer.setSingleShot(true);
     connect(&m_silenceTimer, &QTimer::timeout, this, &DownloadControl::onTimeLimit);
     connect(&m_wholeTimer, &QTimer::timeout, this, &DownloadControl::onTimeLimit);
+    connect(&m_slowTimer, &QTimer::timeout, this, &DownloadControl::onSlowWindow);
 }
 
 DownloadControl::~DownloadControl()
@@ -55,8 +59,8 @@ void DownloadControl::prepare(QNetworkRequest &request)
         struct stat status {};
         const bool fits = record.address == m_address && record.bytesFile == m_bytesFile
             && ::stat(QFile::encodeName(m_bytesFile).constData(), &status) == 0 && S_ISREG(status.st_mode)
-            && status.st_size > 0 && status.st_size >= record.bytesReceived
-            && (!record.totalSize || status.st_size <= *record.totalSize);
+            && status.st_size > 0 && status.st_size >= record.bytesReceived && status.st_size <= m_size
+            && (!record.totalSize || *record.totalSize == m_size);
         if (fits) {
             // The file is the truth: a process that was killed wrote bytes
             // after its last record, and If-Range guards against a changed
@@ -86,9 +90,13 @@ void DownloadControl::start(QNetworkAccessManager &network, const QNetworkReques
         return;
     }
     m_reply = network.get(request);
+    // Bytes wait in the network thread only up to this, so the server is
+    // held back rather than read ahead of the disk, and a stop leaves little
+    // behind.
+    m_reply->setReadBufferSize(readAhead);
     connect(m_reply, &QNetworkReply::readyRead, this, &DownloadControl::receiveBody);
     connect(m_reply, &QNetworkReply::finished, this, &DownloadControl::onFinished);
-    connect(m_reply, &QNetworkReply::redirected, this, [this] { m_silenceTimer.start(); });
+    connect(m_reply, &QNetworkReply::redirected, this, &DownloadControl::onRedirect);
     // After a connection closed early Qt may send the request again by itself
     // and deliver that second answer through the same reply; appending it
     // would corrupt the file, so the first answer ends as an interruption.
@@ -100,6 +108,20 @@ void DownloadControl::start(QNetworkAccessManager &network, const QNetworkReques
     });
     m_silenceTimer.start(m_limits.silence);
     m_wholeTimer.start(m_limits.whole);
+    m_receivedAtWindowStart = m_held;
+    m_slowTimer.start(m_limits.window);
+}
+
+void DownloadControl::onRedirect(const QUrl &target)
+{
+    if (!ModelHub::isTrustedAddress(target)) {
+        stopTransfer(Ending::failed,
+                     std::make_exception_ptr(TransferError(TransferError::Code::badServerResponse,
+                                                           QStringLiteral("redirected to ") + target.toString())));
+        return;
+    }
+    m_silenceTimer.start();
+    emit m_reply->redirectAllowed();
 }
 
 void DownloadControl::cancel()
@@ -133,6 +155,24 @@ void DownloadControl::onTimeLimit()
         stopTransfer(Ending::timedOut);
 }
 
+void DownloadControl::onSlowWindow()
+{
+    const qint64 received = m_held + m_written;
+    const qint64 floor = m_limits.floor * m_limits.window.count() / 1000;
+    if (m_ending == Ending::none && received - m_receivedAtWindowStart < floor) {
+        stopTransfer(Ending::timedOut);
+        return;
+    }
+    m_receivedAtWindowStart = received;
+}
+
+bool DownloadControl::lengthFits() const
+{
+    if (m_total && *m_total != m_size)
+        return false;
+    return m_announced < 0 || m_held + m_announced == m_size;
+}
+
 void DownloadControl::receiveResponseStart()
 {
     m_responseSeen = true;
@@ -164,6 +204,10 @@ void DownloadControl::receiveResponseStart()
     }
     m_announced = headers.contentLength.value_or(-1);
     m_total = answer.totalSize;
+    if (!lengthFits()) {
+        stopTransfer(Ending::failed, std::make_exception_ptr(ModelDownloadIssue::integrity()));
+        return;
+    }
     try {
         openBytesFile(answer.kind == TransferAnswer::Kind::continuation);
     } catch (...) {
@@ -180,7 +224,10 @@ void DownloadControl::receiveBody()
         return;
     m_silenceTimer.start();
     if (m_ending != Ending::none) {
-        m_reply->readAll();
+        m_dropped += m_reply->readAll().size();
+        // An error answer's text is short; an endless one ends here.
+        if (m_ending == Ending::answered && m_dropped > readAhead)
+            m_reply->abort();
         return;
     }
     if (!m_responseSeen) {
@@ -212,6 +259,11 @@ void DownloadControl::openBytesFile(bool append)
 
 void DownloadControl::writeBytes(const QByteArray &bytes)
 {
+    // More than the file holds is no transfer of it, however long it goes on.
+    if (m_held + m_written + bytes.size() > m_size) {
+        stopTransfer(Ending::failed, std::make_exception_ptr(ModelDownloadIssue::integrity()));
+        return;
+    }
     const char *data = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
@@ -243,6 +295,7 @@ void DownloadControl::onFinished()
         return;
     m_silenceTimer.stop();
     m_wholeTimer.stop();
+    m_slowTimer.stop();
     if (m_ending == Ending::none && !m_responseSeen
         && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         receiveResponseStart();

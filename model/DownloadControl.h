@@ -13,16 +13,17 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 // The state of one running download, on the main thread: the reply, the
-// silence and whole-transfer timers, the file receiving the body, and the
-// one outcome. Every way the transfer can end — the server's answer, a
+// silence, whole-transfer and slow-transfer timers, the file receiving the
+// body, and the one outcome. Every way the transfer can end — the server's answer, a
 // network error, a time-out, a disk error, a cancellation, in any order —
 // settles `outcome` exactly once; after that nothing changes.
 class DownloadControl : public QObject {
 public:
-    DownloadControl(QString bytesFile, std::optional<ResumeRecord> resumeData, ModelDownloader::Reports reports,
-                    ModelDownloader::Limits limits);
+    DownloadControl(QString bytesFile, qint64 size, std::optional<ResumeRecord> resumeData,
+                    ModelDownloader::Reports reports, ModelDownloader::Limits limits);
     ~DownloadControl() override;
 
     // Decides between resuming and starting over (throws TransferError when a
@@ -44,6 +45,9 @@ private:
     void receiveBody();
     void onFinished();
     void onTimeLimit();
+    void onSlowWindow();
+    void onRedirect(const QUrl &target);
+    bool lengthFits() const;
     void stopTransfer(Ending ending, std::exception_ptr error = {});
     void openBytesFile(bool append);
     void writeBytes(const QByteArray &bytes);
@@ -53,6 +57,7 @@ private:
 
     QString m_address;
     QString m_bytesFile;
+    qint64 m_size = 0;  // the file's exact size: a longer answer is corrupt
     std::optional<ResumeRecord> m_resumeData;
     ModelDownloader::Reports m_reports;
     ModelDownloader::Limits m_limits;
@@ -60,6 +65,8 @@ private:
     QPointer<QNetworkReply> m_reply;
     QTimer m_silenceTimer;
     QTimer m_wholeTimer;
+    QTimer m_slowTimer;
+    qint64 m_receivedAtWindowStart = 0;
     bool m_responseSeen = false;
     Ending m_ending = Ending::none;
     std::exception_ptr m_endingError;
@@ -68,6 +75,7 @@ private:
     int m_fd = -1;
     qint64 m_held = 0;       // bytes in the file before this request's body
     qint64 m_written = 0;    // bytes of this request's body written
+    qint64 m_dropped = 0;    // bytes read after the transfer had ended
     qint64 m_announced = -1; // the body length the server announced
     std::optional<qint64> m_total;  // the whole representation's size
     bool m_complete = false;        // the file already holds all of it

@@ -5,15 +5,19 @@
 #include "model/ActiveModel.h"
 #include "model/FileDigest.h"
 #include "model/ModelDownloadIssue.h"
+#include "model/ModelFolderLock.h"
 #include "model/ModelHub.h"
+#include "model/VerificationMarker.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileError.h"
 #include "platform/RegularFile.h"
+#include "platform/SystemClock.h"
 #include "state/VelmoraError.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -64,18 +68,33 @@ void createDirectory(const QString &path)
         throw FileError(QStringLiteral("create folder"), path, error.value());
 }
 
-bool quickCheck(const QString &directory, const ModelManifest &manifest)
+QString markerPath(const QString &directory)
 {
-    for (const ModelManifest::File &file : manifest.files) {
-        const QFileInfo info(directory + QLatin1Char('/') + file.name);
-        if (!info.isFile() || info.size() != file.size)
-            return false;
-    }
-    try {
-        return RegularFile::read(directory + QLatin1Char('/') + QLatin1String(ModelManifest::markerName))
-            == manifest.revision.toUtf8();
-    } catch (const FileError &) {
-        return false;
+    return directory + QLatin1Char('/') + QLatin1String(ModelManifest::markerName);
+}
+
+// The marker when it is one for `revision`.
+std::optional<VerificationMarker> readMarker(const QString &directory, const QString &revision)
+{
+    std::optional<VerificationMarker> marker = VerificationMarker::read(markerPath(directory));
+    if (marker && marker->revision != revision)
+        marker.reset();
+    return marker;
+}
+
+// Writes the marker again, a few milliseconds on, until the file times have
+// moved past every stamp, so that the next start can trust them all.
+QCoro::Task<> writeMarker(const QString &directory, const VerificationMarker &marker, std::stop_token stop)
+{
+    SystemClock clock;
+    for (int attempt = 0;; ++attempt) {
+        writeAtomically(markerPath(directory), marker.toBytes());
+        const std::optional<VerificationMarker::Stamp> written = VerificationMarker::Stamp::of(markerPath(directory));
+        if (attempt == 10 || (written && marker.isNewerThanItsStamps(written->changed)))
+            co_return;
+        const bool slept = co_await clock.sleep(VelmoraClock::Offset::milliseconds(5), stop);
+        if (!slept)
+            co_return;
     }
 }
 
@@ -93,7 +112,16 @@ QCoro::Task<QString> LocalModelStore::prepare(QString directory, ModelManifest m
                                               std::stop_token stop, ModelDownloader::Limits limits)
 {
     createDirectory(directory);
-    if (quickCheck(directory, manifest))
+    // Named first: GCC 12 mishandles temporaries inside co_await expressions.
+    auto locking = ModelFolderLock::acquire(directory, stop);
+    const ModelFolderLock lock = co_await std::move(locking);
+    // Files whose stamps are as recorded are as verified; any other is hashed.
+    const std::optional<VerificationMarker> marker = readMarker(directory, manifest.revision);
+    const auto vouchedFor = [&](const ModelManifest::File &file) {
+        return marker && marker->vouchesFor(directory, file.name)
+            && marker->stamps.value(file.name).size == file.size;
+    };
+    if (std::all_of(manifest.files.begin(), manifest.files.end(), vouchedFor))
         co_return directory;
 
     // Owned by this preparation; destroying it ends every transfer, also
@@ -104,13 +132,21 @@ QCoro::Task<QString> LocalModelStore::prepare(QString directory, ModelManifest m
     const qint64 total = manifest.totalSize();
     const auto overall = [total](qint64 done) { return total > 0 ? double(done) / double(total) : 1.0; };
     qint64 completed = 0;
+    VerificationMarker verified{manifest.revision, {}};
 
     for (const ModelManifest::File &file : manifest.files) {
         checkCancellation(stop);
         const QString target = directory + QLatin1Char('/') + file.name;
-        // GCC 12 mishandles temporaries around co_await in conditions and
-        // calls, so every awaited result is named first.
-        const bool inPlace = co_await validFile(target, file, stop);
+        // Taken before the hash: a file written to while it was hashed must
+        // not be vouched for by a stamp taken afterwards.
+        std::optional<VerificationMarker::Stamp> stamp = VerificationMarker::Stamp::of(target);
+        bool inPlace = vouchedFor(file);
+        if (!inPlace) {
+            // GCC 12 mishandles temporaries around co_await in conditions and
+            // calls, so every awaited result is named first.
+            const bool valid = co_await validFile(target, file, stop);
+            inPlace = valid;
+        }
         if (!inPlace) {
             // Names may hold folders (other manifests); they stay inside the model folder.
             createDirectory(QFileInfo(target).absolutePath());
@@ -124,19 +160,22 @@ QCoro::Task<QString> LocalModelStore::prepare(QString directory, ModelManifest m
             const QString source = ModelHub::fileAddress(hub, manifest, file.name);
             std::function<void(qint64)> fileProgress = reporter;
             co_await fetch(file, source, target, *network, fileProgress, stop, limits);
+            stamp = VerificationMarker::Stamp::of(target);
         }
+        if (stamp)
+            verified.stamps.insert(file.name, *stamp);
         completed += file.size;
         progress(overall(completed));
     }
 
-    writeAtomically(directory + QLatin1Char('/') + QLatin1String(ModelManifest::markerName), manifest.revision.toUtf8());
+    co_await writeMarker(directory, verified, stop);
     co_return directory;
 }
 
 void LocalModelStore::invalidateVerification()
 {
     try {
-        removeIgnoringErrors(directory() + QLatin1Char('/') + QLatin1String(ModelManifest::markerName));
+        removeIgnoringErrors(markerPath(directory()));
     } catch (...) {
     }
 }
@@ -195,7 +234,7 @@ QCoro::Task<> LocalModelStore::fetch(ModelManifest::File file, QString source, Q
         std::exception_ptr error;
         try {
             const ModelDownloader::Response response =
-                co_await ModelDownloader::download(network, request, incoming, resumeData, reports, stop, limits);
+                co_await ModelDownloader::download(network, request, incoming, file.size, resumeData, reports, stop, limits);
             if (response.statusCode < 200 || response.statusCode > 299)
                 throw ModelDownloadIssue::server();
             try {

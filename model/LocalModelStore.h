@@ -11,10 +11,11 @@
 
 class QNetworkAccessManager;
 
-// Puts a model's files in place and keeps them verified.
+// Puts a model's files in place and keeps them verified. One preparation at
+// a time fills a folder, across processes (ModelFolderLock).
 //
 // Files in the model folder, besides the model files and the marker
-// "verified-revision":
+// "verified-revision" (VerificationMarker):
 //   <name>.incoming  the bytes of a running or interrupted transfer; renamed
 //                    to <name>.download when the transfer completes, removed
 //                    when a transfer fails in a way that cannot be continued,
@@ -40,7 +41,10 @@ public:
 
     // Makes `directory` hold the verified files of `manifest`, fetching
     // missing or damaged ones from the hub; `progress` gets the overall
-    // fraction done on the main thread. Returns `directory`.
+    // fraction done on the main thread. A file whose stamp differs from the
+    // marker's is hashed again; when every stamp is as recorded nothing is
+    // read and nothing is reported. Waits while another process prepares
+    // the same folder. Returns `directory`.
     static QCoro::Task<QString> prepare(QString directory, ModelManifest manifest, Progress progress,
                                         std::stop_token stop, TransferLimits limits = {});
 

@@ -27,7 +27,8 @@ QNetworkRequest ModelDownloader::request(const QString &address)
     QNetworkRequest request{QUrl(address)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is checked against ModelHub::isTrustedAddress.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     // Ranges and sizes must refer to the file's own bytes.
     request.setRawHeader("Accept-Encoding", "identity");
     return request;
@@ -35,11 +36,12 @@ QNetworkRequest ModelDownloader::request(const QString &address)
 
 QCoro::Task<ModelDownloader::Response> ModelDownloader::download(QNetworkAccessManager &network,
                                                                  QNetworkRequest request, QString bytesFile,
-                                                                 std::optional<ResumeRecord> resumeData,
+                                                                 qint64 size, std::optional<ResumeRecord> resumeData,
                                                                  Reports reports, std::stop_token stop, Limits limits)
 {
     checkCancellation(stop);
-    auto control = std::make_shared<DownloadControl>(std::move(bytesFile), std::move(resumeData), std::move(reports), limits);
+    auto control = std::make_shared<DownloadControl>(std::move(bytesFile), size, std::move(resumeData),
+                                                     std::move(reports), limits);
     control->prepare(request);
     control->start(network, request);
     // Stop may be requested on any thread and from inside our own progress

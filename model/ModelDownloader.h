@@ -22,6 +22,11 @@ struct TransferLimits {
     std::chrono::milliseconds silence = std::chrono::seconds(45);
     // The longest one whole transfer may take.
     std::chrono::milliseconds whole = std::chrono::hours(12);
+    // A transfer that moves fewer than `floor` bytes a second over a whole
+    // `window` times out too: a trickle never stays silent long enough for
+    // the silence limit, and would hold the preparation for hours.
+    std::chrono::milliseconds window = std::chrono::seconds(60);
+    qint64 floor = 1024;
 };
 
 // One HTTP download of a model file as a cancellable, resumable request.
@@ -61,19 +66,20 @@ public:
     };
 
     // GET `address`, never answered from a cache, without content encoding,
-    // following redirects.
+    // following redirects to https or to this machine only.
     static QNetworkRequest request(const QString &address);
 
-    // Receives the body into `bytesFile`, continuing from `resumeData` with
-    // Range + If-Range when it still fits that file (its length decides
-    // where to continue). Throws TransferError,
-    // FileError or ModelDownloadIssue::server (a ranged answer that does not
-    // continue our bytes), wrapped in Interrupted when the bytes received so
-    // far can be continued; a cancelled download throws TransferError
-    // `cancelled` that way, and an uncancelled one never throws
-    // CancellationError except before it starts.
+    // Receives the body of a file of `size` bytes into `bytesFile`,
+    // continuing from `resumeData` with Range + If-Range when it still fits
+    // that file (its length decides where to continue). Throws TransferError,
+    // FileError, ModelDownloadIssue::server (a ranged answer that does not
+    // continue our bytes) or ModelDownloadIssue::integrity (an answer of
+    // another length than `size`: the bytes file is removed at once), wrapped
+    // in Interrupted when the bytes received so far can be continued; a
+    // cancelled download throws TransferError `cancelled` that way, and an
+    // uncancelled one never throws CancellationError except before it starts.
     static QCoro::Task<Response> download(QNetworkAccessManager &network, QNetworkRequest request, QString bytesFile,
-                                          std::optional<ResumeRecord> resumeData, Reports reports,
+                                          qint64 size, std::optional<ResumeRecord> resumeData, Reports reports,
                                           std::stop_token stop, Limits limits = {});
 
     // 0 when expected < 1, else min(max(received, 0), expected) / expected.

@@ -1,5 +1,7 @@
 #include "model/NetworkFailure.h"
 
+#include "model/ModelHub.h"
+
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QNetworkReply>
@@ -22,12 +24,6 @@ bool machineIsOffline()
         }
     }
     return true;
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    const QHostAddress address(host);
-    return host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
 }
 
 } // namespace
@@ -79,7 +75,7 @@ TransferError networkFailure(const QNetworkReply &reply)
         break;
     }
     const bool reachingOut = code == Code::cannotConnectToHost || code == Code::cannotFindHost;
-    if (reachingOut && !isLoopbackHost(reply.url().host()) && machineIsOffline())
+    if (reachingOut && !ModelHub::isLoopbackHost(reply.url().host()) && machineIsOffline())
         code = Code::notConnectedToInternet;
     return TransferError(code, reply.errorString());
 }

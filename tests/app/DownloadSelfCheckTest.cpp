@@ -3,6 +3,7 @@
 #include "tests/model/HubTestServer.h"
 
 #include "model/ModelManifest.h"
+#include "model/VerificationMarker.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -92,9 +93,9 @@ TEST_F(DownloadSelfCheck, PlainRunDownloadsVerifiesAndAcceptsTheCachedFolder)
     EXPECT_TRUE(QFileInfo(folder).fileName().contains(QRegularExpression(
         QStringLiteral("^Velmora-download-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"tokenizer.json", "verified-revision"}));
-    QFile marker(folder + QStringLiteral("/verified-revision"));
-    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
-    EXPECT_EQ(marker.readAll(), ModelManifest::builtIn().revision.toUtf8());
+    const std::optional<VerificationMarker> marker = VerificationMarker::read(folder + QStringLiteral("/verified-revision"));
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->revision, ModelManifest::builtIn().revision);
 }
 
 TEST_F(DownloadSelfCheck, InterruptedRunResumesTheSavedTransfer)

@@ -12,6 +12,7 @@ struct HubTestServer::Connection {
     bool sending = false;
     qint64 sent = 0;
     qint64 limit = -1;       // stop after this many body bytes
+    bool endless = false;    // after the body, filler until the client leaves
     bool cutAtLimit = false;  // close instead of stalling
     QTimer *timer = nullptr;
 };
@@ -38,10 +39,10 @@ QByteArray statusText(int status)
 
 } // namespace
 
-HubTestServer::HubTestServer(QObject *parent) : QObject(parent)
+HubTestServer::HubTestServer(const QHostAddress &address, QObject *parent) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &HubTestServer::accept);
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (!m_server.listen(address, 0))
         qFatal("test server cannot listen: %s", qPrintable(m_server.errorString()));
 }
 
@@ -143,7 +144,7 @@ void HubTestServer::answer(QTcpSocket *socket, const Request &request)
     QByteArray path = request.path.mid(1);
     QByteArray head;
     if (m_redirect && !path.startsWith("cdn/")) {
-        head = "HTTP/1.1 302 Found\r\nLocation: /cdn/" + path + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        head = "HTTP/1.1 302 Found\r\nLocation: " + m_redirectBase + path + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         socket->write(head);
         socket->disconnectFromHost();
         return;
@@ -188,12 +189,15 @@ void HubTestServer::answer(QTcpSocket *socket, const Request &request)
         }
         if (behaviour.wrongBytes && !body.isEmpty())
             body[body.size() / 2] = char(body[body.size() / 2] ^ 0x5a);
+        body += QByteArray(behaviour.extraBytes, 'x');
     }
-    head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + statusText(status) + "\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\nContent-Type: application/octet-stream\r\n" + extraHeaders
-        + "Connection: close\r\n\r\n";
+    const QByteArray length =
+        behaviour.endless ? QByteArray() : "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + statusText(status) + "\r\n" + length
+        + "Content-Type: application/octet-stream\r\n" + extraHeaders + "Connection: close\r\n\r\n";
     socket->write(head);
     connection->body = body;
+    connection->endless = behaviour.endless;
     connection->sending = true;
     if (behaviour.cutAfter >= 0) {
         connection->limit = behaviour.cutAfter;
@@ -220,12 +224,17 @@ void HubTestServer::sendMore(Connection *connection)
     if (socket->bytesToWrite() > 0 && !connection->timer)
         return;
     const qint64 piece = m_throttleBytes > 0 ? m_throttleBytes : 256 * 1024;
+    if (connection->endless && connection->sent >= end) {
+        static const QByteArray filler(256 * 1024, 'x');
+        socket->write(filler.constData(), std::min<qint64>(piece, filler.size()));
+        return;
+    }
     const qint64 count = std::min(piece, end - connection->sent);
     if (count > 0) {
         socket->write(connection->body.constData() + connection->sent, count);
         connection->sent += count;
     }
-    if (connection->sent >= end) {
+    if (connection->sent >= end && !connection->endless) {
         if (connection->timer)
             connection->timer->stop();
         if (connection->sent >= connection->body.size() || connection->cutAtLimit)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -25,6 +26,8 @@ public:
         bool wrongBytes = false;     // change one byte of the body
         bool withoutValidator = false;  // no ETag
         qint64 rangeStartShift = 0;  // a 206 whose Content-Range starts this many bytes off
+        qint64 extraBytes = 0;       // this many bytes more than the file, announced in Content-Length
+        bool endless = false;        // no Content-Length; the file, then bytes without end
         // Queued: answers only a request with a Range header, or only one
         // without. Qt may repeat a request on its own after a connection
         // closed early; such a repeat never carries a range we did not ask.
@@ -36,14 +39,22 @@ public:
         QHash<QByteArray, QByteArray> headers;  // lower-case names
     };
 
-    explicit HubTestServer(QObject *parent = nullptr);
+    // Listens on `address` (loopback unless a test needs this machine's
+    // address on its network).
+    explicit HubTestServer(const QHostAddress &address = QHostAddress::LocalHost, QObject *parent = nullptr);
     ~HubTestServer() override;
 
     // "http://127.0.0.1:<port>/"
     QString baseAddress() const;
+    quint16 port() const { return m_server.serverPort(); }
     void addFile(const QString &repository, const QString &revision, const QString &name, const QByteArray &content);
-    // Hub paths answer 302 to the same file under /cdn/.
-    void setRedirect(bool redirect) { m_redirect = redirect; }
+    // Hub paths answer 302 to the same file under `base` (a path on this
+    // server, or a whole address elsewhere).
+    void setRedirect(bool redirect, const QByteArray &base = "/cdn/")
+    {
+        m_redirect = redirect;
+        m_redirectBase = base;
+    }
     // Sends the body in pieces of `bytes` every `intervalMs` milliseconds.
     void setThrottle(qint64 bytes, int intervalMs);
     // Used for every file request once the queue is empty.
@@ -68,6 +79,7 @@ private:
     QTcpServer m_server;
     QHash<QByteArray, QByteArray> m_files;  // path below /cdn → content
     bool m_redirect = false;
+    QByteArray m_redirectBase;
     qint64 m_throttleBytes = 0;
     int m_throttleInterval = 0;
     Behaviour m_defaultBehaviour;

@@ -4,6 +4,7 @@
 #include "model/ModelDownloader.h"
 #include "model/ResumeRecord.h"
 #include "model/TransferError.h"
+#include "model/VerificationMarker.h"
 #include "async/Cancellation.h"
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
@@ -15,14 +16,19 @@
 #include <QTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSemaphore>
+#include <QThread>
 
 #include "DownloadMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -138,7 +144,11 @@ protected:
     {
         for (int index = 0; index < 3; ++index)
             EXPECT_EQ(readFile(path(manifest.files[index].name)), contents[index]) << manifest.files[index].name.toStdString();
-        EXPECT_EQ(readFile(path(QStringLiteral("verified-revision"))), revision.toUtf8());
+        const std::optional<VerificationMarker> marker = VerificationMarker::read(path(QStringLiteral("verified-revision")));
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(marker->revision, revision);
+        for (const ModelManifest::File &file : manifest.files)
+            EXPECT_TRUE(marker->vouchesFor(directory, file.name)) << file.name.toStdString();
         EXPECT_EQ(filesBelow(directory),
                   (QStringList{"config.json", "model.safetensors", "tokenizer/vocab.json", "verified-revision"}));
     }
@@ -187,18 +197,58 @@ TEST_F(LocalModelStoreTest, FetchesEveryFileThroughRedirectsAndLeavesOnlyModelAn
     EXPECT_EQ(server.requests().first().path, "/" + repository.toUtf8() + "/resolve/" + revision.toUtf8() + "/config.json");
 }
 
-TEST_F(LocalModelStoreTest, QuickCheckWithMarkerTrustsSizesWithoutReadingOrNetwork)
+// A file is trusted without reading it only while the file system says it
+// was not written since it was verified.
+TEST_F(LocalModelStoreTest, FilesChangedAfterVerificationAreHashedAgainBeforeUse)
 {
-    prepare();
-    const qsizetype requests = server.requests().size();
-    // Same size, different bytes: only a hash would notice.
+    const QString weights = path(QStringLiteral("model.safetensors"));
     QByteArray changed = contents[1];
     changed[10] = char(changed[10] ^ 1);
-    writeFile(path(QStringLiteral("model.safetensors")), changed);
-    prepare();
-    EXPECT_TRUE(progress.isEmpty());
-    EXPECT_EQ(server.requests().size(), requests);
-    EXPECT_EQ(readFile(path(QStringLiteral("model.safetensors"))), changed);
+    const auto overwriteInPlace = [&](const QByteArray &bytes) {
+        QFile file(weights);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(bytes);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        bool checkedAgain;  // the preparation went through the files, reporting progress
+        int transfers;      // files fetched again
+    } cases[] = {
+        {"untouched", [] {}, false, 0},
+        {"one weight byte changed in place", [&] { overwriteInPlace(changed); }, true, 1},
+        {"changed with its modification time set back",
+         [&] {
+             const QDateTime modified = QFileInfo(weights).lastModified();
+             overwriteInPlace(changed);
+             QFile file(weights);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+         },
+         true, 1},
+        {"replaced by an identical copy", [&] {
+             ASSERT_TRUE(QFile::copy(weights, weights + QStringLiteral(".copy")));
+             ASSERT_EQ(::rename(QFile::encodeName(weights + QStringLiteral(".copy")).constData(),
+                                QFile::encodeName(weights).constData()), 0);
+         },
+         true, 0},
+        {"a marker of the earlier form, the revision alone",
+         [&] { writeFile(path(QStringLiteral("verified-revision")), revision.toUtf8()); }, true, 0},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        QDir(directory).removeRecursively();
+        prepare();
+        const qsizetype requests = server.requests().size();
+        test.change();
+        prepare();
+        EXPECT_EQ(server.requests().size(), requests + test.transfers);
+        EXPECT_EQ(!progress.isEmpty(), test.checkedAgain);
+        if (test.checkedAgain) {
+            EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+        }
+        expectModelInPlace();
+    }
 }
 
 TEST_F(LocalModelStoreTest, MarkerWithLineFeedRehashesEveryFileAndIsRewrittenExactly)
@@ -434,10 +484,16 @@ TEST_F(LocalModelStoreTest, FailuresOfAFreshTransferAreReportedWithoutRestart)
     HubTestServer::Behaviour cutWithoutValidator;
     cutWithoutValidator.cutAfter = 1000;
     cutWithoutValidator.withoutValidator = true;
+    HubTestServer::Behaviour tooLong;
+    tooLong.extraBytes = 1000;
+    HubTestServer::Behaviour endless;
+    endless.endless = true;
     const QList<Case> cases = {
         {"404", notFound, DownloadMessages::server, false},
         {"wrong bytes", corrupt, DownloadMessages::integrity, false},
         {"cut without a validator cannot be continued", cutWithoutValidator, DownloadMessages::stalled, false},
+        {"a length past the manifest's size", tooLong, DownloadMessages::integrity, false},
+        {"a body without end", endless, DownloadMessages::integrity, false},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -490,6 +546,48 @@ TEST_F(LocalModelStoreTest, TransferThatKeepsTricklingEndsAtTheWholeTransferLimi
     EXPECT_LT(record->bytesReceived, contents[1].size());
 }
 
+TEST_F(LocalModelStoreTest, TransferBelowTheFloorRateTimesOutWhileOneAboveItFinishes)
+{
+    TransferLimits limits;
+    limits.silence = 10s;
+    limits.window = 300ms;
+    limits.floor = 16 * 1024;
+    const struct {
+        const char *name;
+        qint64 bytes;  // sent every 10 ms
+        QString expectedMessage;
+    } cases[] = {
+        {"a byte at a time", 1, DownloadMessages::stalled},
+        {"well above the floor", 64 * 1024, QStringLiteral("nothing thrown")},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        QDir(directory).removeRecursively();
+        server.setThrottle(test.bytes, 10);
+        EXPECT_EQ(prepareMessage(limits), test.expectedMessage);
+    }
+}
+
+// Plain http is for a hub on this machine only: anyone on the path could
+// answer it.
+TEST_F(LocalModelStoreTest, RedirectToPlainHttpElsewhereIsNotFollowed)
+{
+    QHostAddress outside;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            outside = address;
+    }
+    if (outside.isNull())
+        GTEST_SKIP() << "this machine has no address outside loopback";
+    HubTestServer elsewhere(QHostAddress::AnyIPv4);
+    for (int index = 0; index < 3; ++index)
+        elsewhere.addFile(repository, revision, manifest.files[index].name, contents[index]);
+    server.setRedirect(true, "http://" + outside.toString().toLatin1() + ':' + QByteArray::number(elsewhere.port()) + "/cdn/");
+    EXPECT_EQ(prepareMessage(), DownloadMessages::connect);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    EXPECT_EQ(filesBelow(directory), QStringList());
+}
+
 TEST_F(LocalModelStoreTest, UnreachableServerGivesTheConnectionMessage)
 {
     QTcpServer closed;
@@ -531,6 +629,68 @@ TEST_F(LocalModelStoreTest, CancellationDuringTransferSavesResumeDataForTheNextP
     expectModelInPlace();
 }
 
+// A server on a thread of its own, so that it sends at full speed whatever
+// the main thread is doing.
+class ServerThread : public QThread {
+public:
+    explicit ServerThread(std::function<void(HubTestServer &)> setUp) : m_setUp(std::move(setUp))
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~ServerThread() override
+    {
+        quit();
+        wait();
+    }
+    QString baseAddress() const { return m_baseAddress; }
+
+private:
+    void run() override
+    {
+        HubTestServer server;
+        m_setUp(server);
+        m_baseAddress = server.baseAddress();
+        m_ready.release();
+        exec();
+    }
+
+    std::function<void(HubTestServer &)> m_setUp;
+    QString m_baseAddress;
+    QSemaphore m_ready;
+};
+
+// The application's main thread has more to do than write the file; while
+// it lags, the network thread must not read ahead of it without bound, or a
+// stop meets hundreds of megabytes still to be written.
+TEST_F(LocalModelStoreTest, StopEndsAFastTransferWithLittleLeftToWrite)
+{
+    const QByteArray large(256 * 1024 * 1024, 'x');
+    const ServerThread fast([&](HubTestServer &hub) { hub.addFile(repository, revision, QStringLiteral("large"), large); });
+    const QString address = fast.baseAddress() + repository + QStringLiteral("/resolve/") + revision + QStringLiteral("/large");
+    QNetworkAccessManager network;
+    std::stop_source stop;
+    qint64 atStop = -1, last = 0;
+    const auto busyMainThread = [&](qint64 received) {
+        last = received;
+        QThread::usleep(300);
+        if (received > 64 * 1024 * 1024 && atStop < 0) {
+            atStop = received;
+            stop.request_stop();
+        }
+    };
+    auto download = ModelDownloader::download(network, ModelDownloader::request(address), folder.path() + QStringLiteral("/large"),
+                                              large.size(), std::nullopt, {busyMainThread, {}}, stop.get_token());
+    try {
+        awaitBlocking(std::move(download));
+        ADD_FAILURE() << "the download finished despite the stop";
+    } catch (const ModelDownloader::Interrupted &interrupted) {
+        EXPECT_EQ(interrupted.resumeData().bytesReceived, last);
+    }
+    ASSERT_GT(atStop, 0);
+    EXPECT_LE(last - atStop, 2 * 1024 * 1024);
+}
+
 TEST_F(LocalModelStoreTest, CancelledBeforeTheTransferStartsTheDownloadEndsOnceWithTheOldResumeData)
 {
     const QString bytesFile = folder.path() + QStringLiteral("/held.incoming");
@@ -539,7 +699,7 @@ TEST_F(LocalModelStoreTest, CancelledBeforeTheTransferStartsTheDownloadEndsOnceW
     const ResumeRecord held{address, QStringLiteral("\"etag\""), 5000, bytesFile, std::nullopt};
     QNetworkAccessManager network;
     std::stop_source stop;
-    auto download = ModelDownloader::download(network, ModelDownloader::request(address), bytesFile, held,
+    auto download = ModelDownloader::download(network, ModelDownloader::request(address), bytesFile, contents[1].size(), held,
                                               {[](qint64) {}, {}}, stop.get_token());
     stop.request_stop();
     try {
@@ -554,6 +714,26 @@ TEST_F(LocalModelStoreTest, CancelledBeforeTheTransferStartsTheDownloadEndsOnceW
         }
     }
     EXPECT_EQ(readFile(bytesFile), contents[1].left(5000));
+}
+
+// Two processes on one folder, as a self-check started beside the running
+// application: the second waits for the first, then finds the files verified.
+TEST_F(LocalModelStoreTest, SecondPreparerOfAFolderWaitsForTheFirst)
+{
+    server.setThrottle(64 * 1024, 5);
+    QList<double> firstProgress, secondProgress;
+    auto first = LocalModelStore::prepare(directory, manifest, [&](double f) { firstProgress.append(f); }, {});
+    auto second = LocalModelStore::prepare(directory, manifest, [&](double f) { secondProgress.append(f); }, {});
+    std::stop_source stop;
+    auto given_up = LocalModelStore::prepare(directory, manifest, [](double) {}, stop.get_token());
+    stop.request_stop();
+    EXPECT_THROW(awaitBlocking(std::move(given_up)), CancellationError);
+    EXPECT_LT(firstProgress.size(), 3) << "a waiting preparer can leave before the first ends";
+    EXPECT_EQ(awaitBlocking(std::move(first)), directory);
+    EXPECT_EQ(awaitBlocking(std::move(second)), directory);
+    EXPECT_EQ(server.fileRequestCount(), 3);
+    EXPECT_TRUE(secondProgress.isEmpty());
+    expectModelInPlace();
 }
 
 TEST_F(LocalModelStoreTest, StopRequestedBeforePreparationTouchesNothing)

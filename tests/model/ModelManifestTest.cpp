@@ -239,7 +239,11 @@ TEST_F(ActiveModelTest, HubAddressIsBuiltInOrAValidatedOverride)
     EXPECT_EQ(ModelHub::baseAddress(), QStringLiteral("https://huggingface.co/"));
     const QList<std::pair<const char *, bool>> overrides = {
         {"http://127.0.0.1:8080/", true},
+        {"http://localhost:8080/hub/", true},
+        {"http://[::1]:8080/", true},
         {"https://mirror.example/hub/", true},
+        {"http://mirror.example/hub/", false},
+        {"http://127.0.0.1.mirror.example/", false},
         {"http://127.0.0.1:8080", false},
         {"ftp://mirror.example/", false},
         {"/local/folder/", false},
