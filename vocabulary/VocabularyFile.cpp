@@ -4,7 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace VocabularyFile {
 
@@ -103,6 +106,24 @@ VocabularyEntry entry(const QJsonValue &value)
 }
 
 bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
+
+// `older` updated by `newer` as the store saves an entry of an existing key:
+// the newer texts, its meaning and examples where it has them, the older
+// identity and creation.
+VocabularyEntry merged(const VocabularyEntry &older, const VocabularyEntry &newer)
+{
+    VocabularyEntry entry = older;
+    entry.source = newer.source;
+    entry.translation = newer.translation;
+    entry.context = newer.context;
+    entry.updatedAt = newer.updatedAt;
+    if (newer.meaning)
+        entry.meaning = newer.meaning;
+    if (!newer.examples.isEmpty())
+        entry.examples = newer.examples;
+    entry.createdAt = std::min(older.createdAt, newer.createdAt);
+    return entry;
+}
 
 void appendString(QByteArray &out, const QString &text)
 {
@@ -235,21 +256,34 @@ std::optional<QList<VocabularyEntry>> decode(const QByteArray &bytes)
         return std::nullopt;
 
     QList<VocabularyEntry> entries;
-    QSet<QUuid> ids;
-    QSet<VocabularyEntry::Key> keys;
+    QHash<VocabularyEntry::Key, qsizetype> positions;
     try {
         for (const QJsonValue &item : items.toArray()) {
             VocabularyEntry decoded = entry(item);
             if (isBlank(decoded.source) || isBlank(decoded.translation))
                 return std::nullopt;
-            if (ids.contains(decoded.id) || keys.contains(decoded.key()))
-                return std::nullopt;
-            ids.insert(decoded.id);
-            keys.insert(decoded.key());
-            entries.append(std::move(decoded));
+            const VocabularyEntry::Key key = decoded.key();
+            const auto earlier = positions.constFind(key);
+            if (earlier == positions.constEnd()) {
+                positions.insert(key, entries.size());
+                entries.append(std::move(decoded));
+                continue;
+            }
+            // The same expression twice (a merge of two copies of the file,
+            // an edit by hand): one entry, as saving it again would make.
+            VocabularyEntry &kept = entries[*earlier];
+            kept = decoded.updatedAt < kept.updatedAt ? merged(decoded, kept) : merged(kept, decoded);
         }
     } catch (const Malformed &) {
         return std::nullopt;
+    }
+    // Two expressions under one identifier: the later gets an identifier of
+    // its own, derived from both so that a second reading gives the same.
+    QSet<QUuid> ids;
+    for (VocabularyEntry &entry : entries) {
+        while (ids.contains(entry.id))
+            entry.id = QUuid::createUuidV5(entry.id, entry.source);
+        ids.insert(entry.id);
     }
     return entries;
 }

@@ -13,10 +13,11 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
-
-constexpr QFile::Permissions ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
 bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
@@ -26,24 +27,39 @@ void sortNewestFirst(QList<VocabularyEntry> &entries)
                      [](const VocabularyEntry &a, const VocabularyEntry &b) { return a.updatedAt > b.updatedAt; });
 }
 
-// Creates the folder and every missing parent, each owner-only.
-bool makeFolder(const QString &path)
+// Creates the folder and every missing parent, each owner-only. Throws
+// FileError.
+void makeFolder(const QString &path)
 {
     const QFileInfo folder(path);
     if (folder.isDir())
-        return true;
+        return;
     if (folder.exists() || folder.isSymLink())
-        return false;
+        throw FileError(QStringLiteral("create folder"), path, ENOTDIR);
     const QString parent = folder.absolutePath();
-    if (parent != folder.absoluteFilePath() && !makeFolder(parent))
-        return false;
-    return QDir().mkdir(folder.absoluteFilePath(), ownerOnlyFolder);
+    if (parent != folder.absoluteFilePath())
+        makeFolder(parent);
+    if (::mkdir(QFile::encodeName(folder.absoluteFilePath()).constData(), 0700) != 0 && errno != EEXIST)
+        throw FileError(QStringLiteral("create folder"), path, errno);
+}
+
+VocabularyStore::StoreError::Kind failureKind(const FileError &error)
+{
+    using Kind = VocabularyStore::StoreError::Kind;
+    if (error.isDiskFull())
+        return Kind::noSpace;
+    const int number = error.errorNumber();
+    if (number == EROFS || number == EACCES || number == EPERM)
+        return Kind::readOnly;
+    return Kind::cannotSave;
 }
 
 // The file's entries, newest first; empty when there is no file; none when
 // it cannot be loaded. Touches no store, so it may run on any thread.
 std::optional<QList<VocabularyEntry>> readVocabulary(const QString &path)
 {
+    // Saves that a killed process left unfinished.
+    removeStaleTemporaries(path);
     QByteArray bytes;
     try {
         bytes = RegularFile::read(path);
@@ -69,6 +85,12 @@ QString VocabularyStore::StoreError::description() const
         return QStringLiteral("Не удалось открыть словарь. Сохранённый файл оставлен без изменений.");
     case Kind::cannotSave:
         return QStringLiteral("Не удалось сохранить словарь. Попробуй ещё раз.");
+    case Kind::readOnly:
+        return QStringLiteral("Не удалось сохранить словарь: файл или его папка открыты только для чтения. "
+                              "Проверь права доступа и попробуй ещё раз.");
+    case Kind::noSpace:
+        return QStringLiteral("Не удалось сохранить словарь: на диске не хватает места. "
+                              "Освободи место и попробуй ещё раз.");
     case Kind::empty:
         return QStringLiteral("Сначала дождись перевода.");
     }
@@ -186,14 +208,14 @@ void VocabularyStore::persist(const QList<VocabularyEntry> &entries)
 {
     if (m_loadError || m_loading)
         throw StoreError(StoreError::Kind::unreadable);
-    if (!makeFolder(QFileInfo(m_fileURL).absolutePath()))
-        throw StoreError(StoreError::Kind::cannotSave);
     try {
-        // Owner-only before the file takes its place, so its contents are
-        // never readable by others.
+        makeFolder(QFileInfo(m_fileURL).absolutePath());
+        // A new file is owner-only before it takes its place, so its
+        // contents are never readable by others; an existing one keeps the
+        // permissions its owner gave it.
         writeAtomically(m_fileURL, VocabularyFile::encode(entries), 0600);
-    } catch (const FileError &) {
-        throw StoreError(StoreError::Kind::cannotSave);
+    } catch (const FileError &error) {
+        throw StoreError(failureKind(error));
     }
     setEntries(entries);
 }

@@ -26,7 +26,7 @@ class VocabularyStore : public QObject {
 public:
     class StoreError : public std::exception {
     public:
-        enum class Kind { unreadable, cannotSave, empty };
+        enum class Kind { unreadable, cannotSave, readOnly, noSpace, empty };
 
         explicit StoreError(Kind kind);
 

@@ -9,6 +9,7 @@
 #include "state/VelmoraError.h"
 #include "tests/AwaitBlocking.h"
 #include "tests/FifoWithoutWriter.h"
+#include "tests/NamespaceChild.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QSemaphore>
 #include <QThread>
@@ -748,25 +748,12 @@ TEST_F(LocalModelStoreTest, StopRequestedBeforePreparationTouchesNothing)
 // Run again inside a network namespace that has only a loopback device.
 TEST_F(LocalModelStoreTest, WithoutAnyNetworkTheFirstTransferFailsAtOnceAsOffline)
 {
-    if (qEnvironmentVariableIsSet("VELMORA_TEST_OFFLINE_CHILD")) {
-        qputenv("VELMORA_HUB_URL", "https://hub.velmora-test.invalid/");
-        EXPECT_EQ(prepareMessage(), DownloadMessages::offline);
+    if (!NamespaceChild::isChild()) {
+        NamespaceChild::runCurrentTest(QStringLiteral("-rn"));
         return;
     }
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")});
-    if (!probe.waitForFinished() || probe.exitCode() != 0)
-        GTEST_SKIP() << "unshare -rn is not available here";
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VELMORA_TEST_OFFLINE_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral("unshare"),
-                {QStringLiteral("-rn"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=LocalModelStoreTest.WithoutAnyNetworkTheFirstTransferFailsAtOnceAsOffline")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    EXPECT_EQ(child.exitCode(), 0);
+    qputenv("VELMORA_HUB_URL", "https://hub.velmora-test.invalid/");
+    EXPECT_EQ(prepareMessage(), DownloadMessages::offline);
 }
 
 } // namespace

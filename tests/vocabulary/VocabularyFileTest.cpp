@@ -75,12 +75,6 @@ std::vector<RejectedFile> rejectedFiles()
             throw std::logic_error(std::string("the fixture has no ") + from);
         return bytes.replace(from, to);
     };
-    // The writer checks nothing, so it can make files that break the rules.
-    const auto encodedWith = [](auto change) {
-        QList<VocabularyEntry> entries = twoEntries();
-        change(entries[1], entries[0]);
-        return VocabularyFile::encode(entries);
-    };
     return {
         {"empty file", ""},
         {"not JSON", "version 1"},
@@ -91,13 +85,6 @@ std::vector<RejectedFile> rejectedFiles()
         {"version missing", replaced(",\n  \"version\" : 1", "")},
         {"entries missing", "{\"version\" : 1}"},
         {"entries not an array", "{\"version\" : 1, \"entries\" : {}}"},
-        {"duplicate id", encodedWith([&](VocabularyEntry &second, const VocabularyEntry &first) { second.id = first.id; })},
-        {"duplicate key by normalisation", encodedWith([&](VocabularyEntry &second, const VocabularyEntry &first) {
-             second.source = QStringLiteral(" Take\u00A0 OFF");
-             second.sourceLanguage = QStringLiteral("EN");
-             second.targetLanguage = first.targetLanguage;
-             second.context = first.context;
-         })},
         {"blank translation", replaced("\"translation\" : \"laufen\"", "\"translation\" : \" \\n\"")},
         {"blank source", replaced("\"source\" : \"run\"", "\"source\" : \"\"")},
         {"examples missing", replaced("\"examples\" : [],\n", "")},
@@ -119,6 +106,35 @@ std::vector<RejectedFile> rejectedFiles()
         {"invalid UTF-8", replaced("run", "r\xFFn")},
         {"unpaired surrogate escape", replaced("\"meaning\" : \"", "\"meaning\" : \"\\ud800")},
     };
+}
+
+// The writer checks nothing, so it can write the same expression twice.
+TEST(VocabularyFile, EntriesOfOneKeyReadAsOneAndSharedIdentifiersAsTwo)
+{
+    QList<VocabularyEntry> sameKey = twoEntries();
+    sameKey[1].source = QStringLiteral(" Take\u00A0 OFF");
+    sameKey[1].sourceLanguage = QStringLiteral("EN");
+    sameKey[1].targetLanguage = sameKey[0].targetLanguage;
+    sameKey[1].context = sameKey[0].context;
+    const auto merged = VocabularyFile::decode(VocabularyFile::encode(sameKey));
+    ASSERT_TRUE(merged);
+    ASSERT_EQ(merged->size(), 1);
+    VocabularyEntry expected = sameKey[1];  // the older, updated by the newer as a save would
+    expected.source = sameKey[0].source;
+    expected.translation = sameKey[0].translation;
+    expected.meaning = sameKey[0].meaning;
+    expected.examples = sameKey[0].examples;
+    expected.updatedAt = sameKey[0].updatedAt;
+    EXPECT_EQ(merged->first(), expected);
+
+    QList<VocabularyEntry> sameID = twoEntries();
+    sameID[1].id = sameID[0].id;
+    const auto both = VocabularyFile::decode(VocabularyFile::encode(sameID));
+    ASSERT_TRUE(both);
+    ASSERT_EQ(both->size(), 2);
+    EXPECT_EQ(both->first(), sameID[0]);
+    EXPECT_NE((*both)[1].id, sameID[0].id);
+    EXPECT_EQ(VocabularyFile::decode(VocabularyFile::encode(sameID)), both) << "the same identifier at every reading";
 }
 
 class VocabularyFileRejects : public testing::TestWithParam<RejectedFile> {};

@@ -3,6 +3,7 @@
 #include "tests/FifoWithoutWriter.h"
 
 #include "tests/IsolatedHome.h"
+#include "tests/NamespaceChild.h"
 #include "tests/vocabulary/VocabularyFixtures.h"
 #include "vocabulary/VocabularyFile.h"
 
@@ -14,7 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VocabularyFixtures;
 using Kind = VocabularyStore::StoreError::Kind;
@@ -99,6 +105,11 @@ TEST(VocabularyStore, ErrorMessages)
     EXPECT_EQ(VocabularyStore::StoreError(Kind::unreadable).description(), unreadableMessage);
     EXPECT_EQ(VocabularyStore::StoreError(Kind::cannotSave).description(),
               QStringLiteral("Не удалось сохранить словарь. Попробуй ещё раз."));
+    EXPECT_EQ(VocabularyStore::StoreError(Kind::readOnly).description(),
+              QStringLiteral("Не удалось сохранить словарь: файл или его папка открыты только для чтения. "
+                             "Проверь права доступа и попробуй ещё раз."));
+    EXPECT_EQ(VocabularyStore::StoreError(Kind::noSpace).description(),
+              QStringLiteral("Не удалось сохранить словарь: на диске не хватает места. Освободи место и попробуй ещё раз."));
     EXPECT_EQ(VocabularyStore::StoreError(Kind::empty).description(), QStringLiteral("Сначала дождись перевода."));
     EXPECT_STREQ(VocabularyStore::StoreError(Kind::empty).what(), "Сначала дождись перевода.");
 }
@@ -132,17 +143,151 @@ TEST(VocabularyStore, WithoutAFileTheFirstSaveCreatesOwnerOnlyFoldersAndFile)
     EXPECT_EQ(reopened.entries().first().id, entry.id);
 }
 
-TEST(VocabularyStore, AFileReadableByOthersBecomesOwnerOnlyOnTheNextWrite)
+// Dotfile setups link words.json to a file kept elsewhere and give it the
+// permissions they want; a save replaces that file, not the link.
+TEST(VocabularyStore, SavesWriteThroughLinksAndKeepTheFilesPermissions)
+{
+    const struct {
+        const char *name;
+        mode_t mode;
+        int links;          // links in a chain before the file
+        bool relativeLinks;
+    } cases[] = {
+        {"a file readable by others", 0644, 0, false},
+        {"a file of the owner's group", 0640, 0, false},
+        {"a file behind an absolute link", 0644, 1, false},
+        {"a file behind a chain of relative links", 0600, 2, true},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        const StoreFolder folder;
+        QDir().mkpath(folder.root() + QStringLiteral("/dotfiles"));
+        const QString target = test.links == 0 ? folder.file() : folder.root() + QStringLiteral("/dotfiles/words.json");
+        QDir().mkpath(QFileInfo(folder.file()).absolutePath());
+        {
+            QFile out(target);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(twoEntriesFile());
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), test.mode), 0);
+        QString next = target;
+        for (int link = test.links; link > 0; --link) {
+            const QString path = link == 1 ? folder.file() : folder.root() + QStringLiteral("/dotfiles/link%1").arg(link);
+            const QString pointsTo = test.relativeLinks ? QFileInfo(path).absoluteDir().relativeFilePath(next) : next;
+            ASSERT_EQ(::symlink(QFile::encodeName(pointsTo).constData(), QFile::encodeName(path).constData()), 0);
+            next = path;
+        }
+
+        VocabularyStore store(folder.file());
+        store.save(newEntry("new", "новый"));
+        EXPECT_EQ(QFileInfo(folder.file()).isSymLink(), test.links > 0);
+        EXPECT_EQ(sources(VocabularyStore(target)), (QStringList{"new", "take off", "run"}));
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, test.mode);
+        EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files).filter(QStringLiteral("saving")),
+                  QStringList());
+    }
+}
+
+// A save that a killed process left unfinished is a whole copy of the file
+// under a temporary name; the next start removes it, and nothing else.
+TEST(VocabularyStore, LoadingRemovesTheTemporariesOfUnfinishedSaves)
 {
     const StoreFolder folder;
     folder.write(twoEntriesFile());
-    ASSERT_TRUE(QFile::setPermissions(folder.file(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                         | QFile::ReadOther));
+    const QString dictionary = QFileInfo(folder.file()).absolutePath() + QLatin1Char('/');
+    const auto make = [&](const QString &name, qint64 secondsAgo) {
+        const QString path = dictionary + name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(twoEntriesFile());
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+    };
+    make(QStringLiteral("words.json.saving-Ab3xYz"), 3600);
+    make(QStringLiteral("words.json.saving-Q7rT2k"), 0);  // a save still running elsewhere
+    make(QStringLiteral("words.json.backup"), 3600);
+    make(QStringLiteral("notes.json.saving-Ab3xYz"), 3600);
+    const VocabularyStore store(folder.file());
+    EXPECT_EQ(QDir(dictionary).entryList(QDir::Files),
+              (QStringList{"notes.json.saving-Ab3xYz", "words.json", "words.json.backup", "words.json.saving-Q7rT2k"}));
+}
+
+// Run again inside a user and mount namespace, where a small file system of
+// its own can fill up or be read-only (root ignores permissions, so only a
+// read-only mount refuses it).
+TEST(VocabularyStore, FailedSavesSayWhatHappened)
+{
+    if (!NamespaceChild::isChild()) {
+        NamespaceChild::runCurrentTest(QStringLiteral("-rm"));
+        return;
+    }
+    const struct {
+        const char *name;
+        Kind kind;
+        std::function<void(const QString &mountPoint)> breakIt;
+        qsizetype meaningSize;
+    } cases[] = {
+        {"a full disk", Kind::noSpace, [](const QString &) {}, 256 * 1024},
+        {"a read-only file system", Kind::readOnly,
+         [](const QString &mountPoint) {
+             ASSERT_EQ(::mount(nullptr, QFile::encodeName(mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+                 << std::strerror(errno);
+         },
+         10},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        const StoreFolder folder;
+        const QString mountPoint = QFileInfo(folder.file()).absolutePath();
+        QDir().mkpath(mountPoint);
+        ASSERT_EQ(::mount("velmora-test", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=128k"), 0)
+            << std::strerror(errno);
+        folder.write(twoEntriesFile());
+        VocabularyStore store(folder.file());
+        test.breakIt(mountPoint);
+        VocabularyEntry large = newEntry("new", "новый");
+        large.meaning = QString(test.meaningSize, QLatin1Char('m'));
+        expectStoreError(test.kind, [&] { store.save(large); });
+        EXPECT_EQ(store.entries(), twoEntries());
+        EXPECT_EQ(folder.read(), twoEntriesFile());
+        EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files), QStringList{"words.json"});
+        ::umount(QFile::encodeName(mountPoint).constData());
+    }
+}
+
+// One expression saved twice (two copies of the file merged, an edit by
+// hand) is one entry, as saving it again makes it; it never makes the whole
+// vocabulary unreadable.
+TEST(VocabularyStore, DuplicatesInTheFileLoadAsOneEntryEach)
+{
+    QByteArray duplicateKey = twoEntriesFile();
+    duplicateKey.replace("\"source\" : \"run\"", "\"source\" : \"Take  Off \"")
+        .replace("\"targetLanguage\" : \"de\"", "\"targetLanguage\" : \"ru\"")
+        .replace("\"examples\" : [],", "\"context\" : \"The plane took off.\",\n      \"examples\" : [],");
+    const StoreFolder folder;
+    folder.write(duplicateKey);
     VocabularyStore store(folder.file());
-    store.save(newEntry("new", "новый"));
-    struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(folder.file()).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(store.loadError(), std::nullopt);
+    ASSERT_EQ(store.entries().size(), 1);
+    // The newer "take off" (May) over the older "Take  Off " (January).
+    EXPECT_EQ(store.entries().first().source, QStringLiteral("take off"));
+    EXPECT_EQ(store.entries().first().id, twoEntries()[1].id) << "the older entry's identity";
+    EXPECT_EQ(store.entries().first().createdAt, twoEntries()[1].createdAt);
+    EXPECT_EQ(store.entries().first().meaning, twoEntries()[0].meaning);
+
+    folder.write(QByteArray(twoEntriesFile()).replace("9B2C7E46-3D1A-4E5F-8A6B-0C1D2E3F4A5B",
+                                                      "6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    store.reload();
+    EXPECT_EQ(store.loadError(), std::nullopt);
+    EXPECT_EQ(sources(store), (QStringList{"take off", "run"}));
+    EXPECT_NE(store.entries()[0].id, store.entries()[1].id);
+    const QList<VocabularyEntry> firstReading = store.entries();
+    store.reload();
+    EXPECT_EQ(store.entries(), firstReading) << "the same identifiers at every reading";
+    store.remove(store.entries()[1].id);
+    EXPECT_EQ(sources(store), QStringList{"take off"});
 }
 
 TEST(VocabularyStore, RoundTripKeepsTheFileByteForByte)
@@ -178,19 +323,12 @@ TEST(VocabularyStore, LoadingSortsNewestFirstKeepingFileOrderAmongEqualTimes)
 
 TEST(VocabularyStore, UnreadableFilesAreNeverOverwritten)
 {
-    QByteArray duplicateKey = twoEntriesFile();
-    duplicateKey.replace("\"source\" : \"run\"", "\"source\" : \"Take  Off \"")
-        .replace("\"targetLanguage\" : \"de\"", "\"targetLanguage\" : \"ru\"")
-        .replace("\"examples\" : [],", "\"context\" : \"The plane took off.\",\n      \"examples\" : [],");
     struct Case {
         const char *name;
         QByteArray bytes;
     };
     const Case cases[] = {
         {"version 2", QByteArray(twoEntriesFile()).replace("\"version\" : 1", "\"version\" : 2")},
-        {"duplicate id", QByteArray(twoEntriesFile()).replace("9B2C7E46-3D1A-4E5F-8A6B-0C1D2E3F4A5B",
-                                                              "6F9619FF-8B86-D011-B42D-00C04FC964FF")},
-        {"duplicate key", duplicateKey},
         {"blank translation", QByteArray(twoEntriesFile()).replace("\"laufen\"", "\"  \"")},
         {"examples missing", QByteArray(twoEntriesFile()).replace("\"examples\" : [],", "")},
         {"not JSON", "\x00\x01garbage"},
