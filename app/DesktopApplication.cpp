@@ -1,7 +1,7 @@
 #include "DesktopApplication.h"
 
-#include "app/AppDelegate.h"
 #include "app/ApplicationId.h"
+#include "app/Controller.h"
 #include "app/DesktopUserInterface.h"
 #include "app/SingleInstance.h"
 #include "app/TriggerReceiver.h"
@@ -46,32 +46,28 @@ int runDesktopApplication(int &argc, char **argv, const QStringList &arguments)
     const Platform platform = desktop.platform();
     DesktopUserInterface ui(platform);
     const std::unique_ptr<QSettings> defaults = Preferences::standardDefaults();
-    AppDelegate controller(platform, std::make_unique<TranslationEngine>(), *defaults, ui);
+    Controller controller(platform, std::make_unique<TranslationEngine>(), *defaults, ui);
 
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &controller,
-                     &AppDelegate::applicationShouldHandleReopen);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &controller, &Controller::reopen);
     // `velmora --trigger …`: the workflows of the hot keys, for desktops that
     // bind commands instead of granting global shortcuts.
     TriggerReceiver trigger;
     trigger.publish();
-    QObject::connect(&trigger, &TriggerReceiver::readRequested, &controller,
-                     [&controller] { controller.translateSelection(false); });
-    QObject::connect(&trigger, &TriggerReceiver::replaceRequested, &controller,
-                     [&controller] { controller.translateSelection(true); });
-    QObject::connect(&trigger, &TriggerReceiver::proofreadRequested, &controller, &AppDelegate::proofreadSelection);
+    QObject::connect(&trigger, &TriggerReceiver::commandRequested, &controller,
+                     [&controller](Command command) { controller.run(command); });
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::requested, &controller, [&controller] { controller.requestQuit(); });
     // The session is ending: the same bounded quit as the menu's.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
                      [&controller](QSessionManager &) { controller.requestQuit(); });
-    QObject::connect(&controller, &AppDelegate::terminationApproved, &application, &QCoreApplication::quit,
+    QObject::connect(&controller, &Controller::quitApproved, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
     QTimer::singleShot(0, &controller, [&controller, &trigger, arguments] {
-        controller.applicationDidFinishLaunching(arguments);
+        controller.launch(arguments);
         trigger.open();
     });
     const int status = application.exec();
-    controller.applicationWillTerminate();
+    controller.aboutToQuit();
     return status;
 }

@@ -8,9 +8,9 @@
 DesktopUserInterface::DesktopUserInterface(const Platform &platform)
     : m_platform(platform),
       m_windows(VelmoraAuxiliaryWindow::MenuCommands{
-          .showVocabulary = [this] { runMenuCommand(MenuCommand::vocabulary); },
-          .showSettings = [this] { runMenuCommand(MenuCommand::settings); },
-          .quit = [this] { runMenuCommand(MenuCommand::quit); },
+          .showVocabulary = [this] { run(Command::vocabulary); },
+          .showSettings = [this] { run(Command::settings); },
+          .quit = [this] { run(Command::quit); },
       })
 {
 }
@@ -81,21 +81,21 @@ void DesktopUserInterface::showDictionary() { m_windows.showDictionary(); }
 
 void DesktopUserInterface::closeDictionary() { m_windows.closeDictionary(); }
 
-void DesktopUserInterface::installStatusMenu(const std::vector<MenuRow> &rows, std::function<void(MenuCommand)> run)
+void DesktopUserInterface::installStatusMenu(const std::vector<MenuRow> &rows, std::function<void(Command)> run)
 {
     if (!m_tray)
         m_tray = std::make_unique<TrayIcon>();
     m_tray->setMenu(rows, run);
 }
 
-void DesktopUserInterface::runMenuCommand(MenuCommand command)
+void DesktopUserInterface::run(Command command)
 {
     if (m_run)
         m_run(command);
 }
 
 void DesktopUserInterface::installMainMenu(const std::vector<MenuSection> &sections,
-                                           std::function<void(MenuCommand)> run)
+                                           std::function<void(Command)> run)
 {
     m_run = std::move(run);
     // Parentless: desktops with a global menu show it; elsewhere the windows

@@ -33,15 +33,15 @@ public:
     void showDictionary() override;
     void closeDictionary() override;
 
-    void installStatusMenu(const std::vector<MenuRow> &rows, std::function<void(MenuCommand)> run) override;
-    void installMainMenu(const std::vector<MenuSection> &sections, std::function<void(MenuCommand)> run) override;
+    void installStatusMenu(const std::vector<MenuRow> &rows, std::function<void(Command)> run) override;
+    void installMainMenu(const std::vector<MenuSection> &sections, std::function<void(Command)> run) override;
 
 private:
-    void runMenuCommand(MenuCommand command);
+    void run(Command command);
 
     Platform m_platform;
     // The main menu's commands, also reachable by their shortcuts in both windows.
-    std::function<void(MenuCommand)> m_run;
+    std::function<void(Command)> m_run;
     std::unique_ptr<PopupController> m_popup;
     AppWindows m_windows;
     std::unique_ptr<TrayIcon> m_tray;

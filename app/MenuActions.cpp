@@ -7,26 +7,25 @@
 
 namespace {
 
-// The slot of text controls (line edits, text edits) an edit command calls;
-// null for the controller's own commands.
-const char *editSlot(MenuCommand command)
+// The slot of text controls (line edits, text edits) an edit command calls.
+const char *editSlot(EditCommand command)
 {
     switch (command) {
-    case MenuCommand::undo: return "undo";
-    case MenuCommand::redo: return "redo";
-    case MenuCommand::cut: return "cut";
-    case MenuCommand::copy: return "copy";
-    case MenuCommand::paste: return "paste";
-    case MenuCommand::selectAll: return "selectAll";
-    default: return nullptr;
+    case EditCommand::undo: return "undo";
+    case EditCommand::redo: return "redo";
+    case EditCommand::cut: return "cut";
+    case EditCommand::copy: return "copy";
+    case EditCommand::paste: return "paste";
+    case EditCommand::selectAll: return "selectAll";
     }
+    return nullptr;
 }
 
 } // namespace
 
 namespace MenuActions {
 
-void fill(QMenu &menu, const std::vector<MenuRow> &rows, const std::function<void(MenuCommand)> &run)
+void fill(QMenu &menu, const std::vector<MenuRow> &rows, const std::function<void(Command)> &run)
 {
     for (const MenuRow &row : rows) {
         if (row.isSeparator()) {
@@ -36,14 +35,14 @@ void fill(QMenu &menu, const std::vector<MenuRow> &rows, const std::function<voi
         QAction *action = menu.addAction(row.title);
         if (!row.keys.isEmpty())
             action->setShortcut(QKeySequence(row.keys));
-        const MenuCommand command = *row.command;
-        if (const char *slot = editSlot(command)) {
-            QObject::connect(action, &QAction::triggered, action, [slot] {
+        if (const auto *edit = std::get_if<EditCommand>(&row.command)) {
+            QObject::connect(action, &QAction::triggered, action, [slot = editSlot(*edit)] {
                 if (QWidget *focused = QApplication::focusWidget())
                     QMetaObject::invokeMethod(focused, slot);
             });
         } else {
-            QObject::connect(action, &QAction::triggered, action, [run, command] { run(command); });
+            QObject::connect(action, &QAction::triggered, action,
+                             [run, command = std::get<Command>(row.command)] { run(command); });
         }
     }
 }

@@ -8,15 +8,15 @@ std::vector<MenuRow> statusMenu(std::optional<ShortcutStyle> style)
         return style ? QStringLiteral("    ") + (*style.*shortcut)() : QString();
     };
     return {
-        {QStringLiteral("Перевести выделенное") + label(&ShortcutStyle::readLabel), {}, MenuCommand::read},
-        {QStringLiteral("Перевести и заменить") + label(&ShortcutStyle::writeLabel), {}, MenuCommand::replace},
-        {QStringLiteral("Проверить английский") + label(&ShortcutStyle::proofreadingLabel), {}, MenuCommand::proofread},
+        {QStringLiteral("Перевести выделенное") + label(&ShortcutStyle::readLabel), {}, Command::read},
+        {QStringLiteral("Перевести и заменить") + label(&ShortcutStyle::writeLabel), {}, Command::replace},
+        {QStringLiteral("Проверить английский") + label(&ShortcutStyle::proofreadingLabel), {}, Command::proofread},
         MenuRow::separator(),
-        {QStringLiteral("Словарь"), QStringLiteral("Ctrl+D"), MenuCommand::vocabulary},
+        {QStringLiteral("Словарь"), QStringLiteral("Ctrl+D"), Command::vocabulary},
         MenuRow::separator(),
-        {QStringLiteral("Настройки…"), QStringLiteral("Ctrl+,"), MenuCommand::settings},
+        {QStringLiteral("Настройки…"), QStringLiteral("Ctrl+,"), Command::settings},
         MenuRow::separator(),
-        {QStringLiteral("Завершить Velmora"), QStringLiteral("Ctrl+Q"), MenuCommand::quit},
+        {QStringLiteral("Завершить Velmora"), QStringLiteral("Ctrl+Q"), Command::quit},
     };
 }
 
@@ -25,24 +25,24 @@ std::vector<MenuSection> mainMenu()
     return {
         {QStringLiteral("Velmora"),
          {
-             {QStringLiteral("Перевести выделенное"), {}, MenuCommand::read},
-             {QStringLiteral("Перевести и заменить"), {}, MenuCommand::replace},
-             {QStringLiteral("Проверить английский"), {}, MenuCommand::proofread},
-             {QStringLiteral("Словарь"), QStringLiteral("Ctrl+D"), MenuCommand::vocabulary},
+             {QStringLiteral("Перевести выделенное"), {}, Command::read},
+             {QStringLiteral("Перевести и заменить"), {}, Command::replace},
+             {QStringLiteral("Проверить английский"), {}, Command::proofread},
+             {QStringLiteral("Словарь"), QStringLiteral("Ctrl+D"), Command::vocabulary},
              MenuRow::separator(),
-             {QStringLiteral("Настройки…"), QStringLiteral("Ctrl+,"), MenuCommand::settings},
+             {QStringLiteral("Настройки…"), QStringLiteral("Ctrl+,"), Command::settings},
              MenuRow::separator(),
-             {QStringLiteral("Завершить Velmora"), QStringLiteral("Ctrl+Q"), MenuCommand::quit},
+             {QStringLiteral("Завершить Velmora"), QStringLiteral("Ctrl+Q"), Command::quit},
          }},
         {QStringLiteral("Правка"),
          {
-             {QStringLiteral("Отменить"), QStringLiteral("Ctrl+Z"), MenuCommand::undo},
-             {QStringLiteral("Повторить"), QStringLiteral("Ctrl+Shift+Z"), MenuCommand::redo},
+             {QStringLiteral("Отменить"), QStringLiteral("Ctrl+Z"), EditCommand::undo},
+             {QStringLiteral("Повторить"), QStringLiteral("Ctrl+Shift+Z"), EditCommand::redo},
              MenuRow::separator(),
-             {QStringLiteral("Вырезать"), QStringLiteral("Ctrl+X"), MenuCommand::cut},
-             {QStringLiteral("Скопировать"), QStringLiteral("Ctrl+C"), MenuCommand::copy},
-             {QStringLiteral("Вставить"), QStringLiteral("Ctrl+V"), MenuCommand::paste},
-             {QStringLiteral("Выделить всё"), QStringLiteral("Ctrl+A"), MenuCommand::selectAll},
+             {QStringLiteral("Вырезать"), QStringLiteral("Ctrl+X"), EditCommand::cut},
+             {QStringLiteral("Скопировать"), QStringLiteral("Ctrl+C"), EditCommand::copy},
+             {QStringLiteral("Вставить"), QStringLiteral("Ctrl+V"), EditCommand::paste},
+             {QStringLiteral("Выделить всё"), QStringLiteral("Ctrl+A"), EditCommand::selectAll},
          }},
     };
 }

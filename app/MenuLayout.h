@@ -1,24 +1,26 @@
 #pragma once
 
+#include "state/Command.h"
 #include "state/ShortcutStyle.h"
 
 #include <QString>
 
 #include <optional>
+#include <variant>
 #include <vector>
 
-// What a menu item does. The first six are the controller's; the edit
-// commands go to the focused control of Velmora's own windows.
-enum class MenuCommand { read, replace, proofread, vocabulary, settings, quit, undo, redo, cut, copy, paste, selectAll };
+// The edit section's commands: they go to the focused control of Velmora's
+// own windows, not to the controller.
+enum class EditCommand { undo, redo, cut, copy, paste, selectAll };
 
 // One row of a menu: a command with its title and key sequence ("Ctrl+D",
 // empty for none), or a separator.
 struct MenuRow {
     QString title;
     QString keys;
-    std::optional<MenuCommand> command;
+    std::variant<std::monostate, Command, EditCommand> command;
 
-    bool isSeparator() const { return !command.has_value(); }
+    bool isSeparator() const { return std::holds_alternative<std::monostate>(command); }
     static MenuRow separator() { return MenuRow{}; }
 
     friend bool operator==(const MenuRow &, const MenuRow &) = default;

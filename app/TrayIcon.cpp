@@ -25,7 +25,7 @@ TrayIcon::TrayIcon() : m_menu(std::make_unique<QMenu>()), m_icon(std::make_uniqu
 
 TrayIcon::~TrayIcon() { qApp->removeEventFilter(this); }
 
-void TrayIcon::setMenu(const std::vector<MenuRow> &rows, const std::function<void(MenuCommand)> &run)
+void TrayIcon::setMenu(const std::vector<MenuRow> &rows, const std::function<void(Command)> &run)
 {
     m_menu->clear();
     MenuActions::fill(*m_menu, rows, run);

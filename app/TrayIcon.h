@@ -21,7 +21,7 @@ public:
     ~TrayIcon() override;
 
     // Replaces the menu by these rows.
-    void setMenu(const std::vector<MenuRow> &rows, const std::function<void(MenuCommand)> &run);
+    void setMenu(const std::vector<MenuRow> &rows, const std::function<void(Command)> &run);
     bool isVisible() const;
     QMenu *menu() const { return m_menu.get(); }
 

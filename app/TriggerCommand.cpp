@@ -30,7 +30,7 @@ std::optional<int> run(int &argc, char **argv, const QStringList &arguments)
     if (flag < 0)
         return std::nullopt;
     const QString action = arguments.value(flag + 1);
-    if (action != QLatin1String("read") && action != QLatin1String("replace") && action != QLatin1String("proofread"))
+    if (!triggerCommand(action))
         return fail(2, QStringLiteral("--trigger takes read, replace or proofread"));
 
     QCoreApplication application(argc, argv);

@@ -31,10 +31,6 @@ void TriggerReceiver::Trigger(const QString &action)
 
 void TriggerReceiver::run(const QString &action)
 {
-    if (action == QLatin1String("read"))
-        emit readRequested();
-    else if (action == QLatin1String("replace"))
-        emit replaceRequested();
-    else if (action == QLatin1String("proofread"))
-        emit proofreadRequested();
+    if (const std::optional<Command> command = triggerCommand(action))
+        emit commandRequested(*command);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/Command.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,9 +33,8 @@ public slots:
     Q_SCRIPTABLE void Trigger(const QString &action);
 
 signals:
-    void readRequested();
-    void replaceRequested();
-    void proofreadRequested();
+    // read, replace or proofread.
+    void commandRequested(Command command);
 
 private:
     void run(const QString &action);

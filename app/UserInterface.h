@@ -70,7 +70,7 @@ public:
     virtual void closeDictionary() = 0;
 
     // The tray icon (created on the first call) with this menu.
-    virtual void installStatusMenu(const std::vector<MenuRow> &rows, std::function<void(MenuCommand)> run) = 0;
+    virtual void installStatusMenu(const std::vector<MenuRow> &rows, std::function<void(Command)> run) = 0;
     // The application's main menu; its key sequences also work in both windows.
-    virtual void installMainMenu(const std::vector<MenuSection> &sections, std::function<void(MenuCommand)> run) = 0;
+    virtual void installMainMenu(const std::vector<MenuSection> &sections, std::function<void(Command)> run) = 0;
 };

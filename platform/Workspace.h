@@ -20,6 +20,17 @@ public:
     virtual std::optional<qint64> parentProcessId(qint64 processId) const = 0;
     // Velmora's own process.
     virtual qint64 ownProcessId() const = 0;
+    // Whether the application's process is the frontmost one.
+    bool isFrontmost(const RunningApplication &application) const
+    {
+        const std::optional<RunningApplication> frontmost = frontmostApplication();
+        return frontmost && frontmost->processId == application.processId;
+    }
+    // Whether the application is Velmora itself.
+    bool isOwn(const std::optional<RunningApplication> &application) const
+    {
+        return application && application->processId == ownProcessId();
+    }
     // Brings the application's last active window to the front; false when
     // it has none.
     virtual bool activate(const RunningApplication &application) = 0;

@@ -80,7 +80,7 @@ QCoro::Task<SelectedText> SelectionService::read(std::optional<RunningApplicatio
         application ? application : m_platform.workspace.frontmostApplication();
     if (!target || target->processId == m_platform.workspace.ownProcessId())
         throw VelmoraError::noSelection();
-    if (!isFrontmost(*target))
+    if (!m_platform.workspace.isFrontmost(*target))
         throw VelmoraError::changedSelection();
     prepareAccessibility(*target);
 
@@ -332,7 +332,7 @@ bool SelectionService::isSettable(const AccessibilityElementPtr &element) const
 
 void SelectionService::checkFocus(const SelectedText &selection)
 {
-    if (!isFrontmost(selection.application))
+    if (!m_platform.workspace.isFrontmost(selection.application))
         throw VelmoraError::changedSelection();
     if (selection.element && !isSameElement(focusedElement(selection.application), selection.element))
         throw VelmoraError::changedSelection();
@@ -353,7 +353,7 @@ QCoro::Task<QString> SelectionService::copySelection(RunningApplication applicat
     while (m_clipboardCleanup)
         co_await finishClipboardCleanup();
     checkCancellation(stop);
-    if (!isFrontmost(application))
+    if (!m_platform.workspace.isFrontmost(application))
         throw VelmoraError::changedSelection();
     if (element && !isSameElement(focusedElement(application), element))
         throw VelmoraError::changedSelection();
@@ -421,7 +421,7 @@ QCoro::Task<QString> SelectionService::copyTask(RunningApplication application)
             snapshot.restore(markerCount);
             throw CancellationError();
         }
-        if (!isFrontmost(application)) {
+        if (!m_platform.workspace.isFrontmost(application)) {
             snapshot.restore(markerCount);
             throw VelmoraError::changedSelection();
         }
@@ -500,12 +500,6 @@ void SelectionService::clearClipboardCleanup(const QUuid &id)
 {
     if (m_clipboardCleanup && m_clipboardCleanup->id == id)
         m_clipboardCleanup.reset();
-}
-
-bool SelectionService::isFrontmost(const RunningApplication &application) const
-{
-    const std::optional<RunningApplication> frontmost = m_platform.workspace.frontmostApplication();
-    return frontmost && frontmost->processId == application.processId;
 }
 
 void SelectionService::confirmUnchanged(const SelectedText &selection, const QString &copied)

@@ -115,7 +115,6 @@ private:
     // once the field shows it again.
     QCoro::Task<bool> restoreOriginal(const SelectedText &selection);
     void checkSelectionLength(const QString &text) const;
-    bool isFrontmost(const RunningApplication &application) const;
     void confirmUnchanged(const SelectedText &selection, const QString &copied);
     QCoro::Task<bool> sleepOnePoll(std::stop_token stop = {});
 

@@ -91,21 +91,21 @@ void Hotkeys::shutdown()
 
 bool Hotkeys::dispatch(int id)
 {
-    const std::function<void()> *action = nullptr;
+    Command command;
     switch (id) {
     case readId:
-        action = &onRead;
+        command = Command::read;
         break;
     case replaceId:
-        action = &onReplace;
+        command = Command::replace;
         break;
     case proofreadId:
-        action = &onProofread;
+        command = Command::proofread;
         break;
     default:
         return false;
     }
-    if (*action)
-        (*action)();
+    if (onCommand)
+        onCommand(command);
     return true;
 }

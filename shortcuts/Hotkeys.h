@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/Command.h"
 #include "state/ShortcutStyle.h"
 
 #include <functional>
@@ -16,9 +17,8 @@ public:
     Hotkeys(const Hotkeys &) = delete;
     Hotkeys &operator=(const Hotkeys &) = delete;
 
-    std::function<void()> onRead;
-    std::function<void()> onReplace;
-    std::function<void()> onProofread;
+    // Receives read, replace or proofread for each press.
+    std::function<void(Command)> onCommand;
 
     // Whether the session grants system-wide keys at all.
     bool sessionOffersShortcuts() const;
@@ -37,8 +37,8 @@ public:
     // again afterwards.
     void shutdown();
 
-    // Calls the action of a pressed hot key; false for an id that is not one
-    // of the three.
+    // Hands the command of a pressed hot key to onCommand; false for an id
+    // that is not one of the three.
     bool dispatch(int id);
 
 private:

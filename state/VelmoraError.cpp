@@ -77,14 +77,14 @@ QString VelmoraError::defaultText() const
     return m_kind == Kind::engine ? name + QLatin1Char('(') + quoted(m_message) + QLatin1Char(')') : name;
 }
 
-QString VelmoraError::examplesMessage(const std::exception_ptr &error)
+QString VelmoraError::describe(const std::exception_ptr &error, const VelmoraError &otherwise)
 {
     try {
         std::rethrow_exception(error);
     } catch (const VelmoraError &velmoraError) {
         return velmoraError.description();
     } catch (...) {
-        return examplesUnavailable().description();
+        return otherwise.description();
     }
 }
 

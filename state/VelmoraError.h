@@ -43,9 +43,9 @@ public:
     QString defaultText() const;
     const char *what() const noexcept override { return m_utf8.c_str(); }
 
-    // The message for the examples section: a VelmoraError's own message,
-    // otherwise the message of `examplesUnavailable`.
-    static QString examplesMessage(const std::exception_ptr &error);
+    // A VelmoraError's own message, otherwise the message of `otherwise`: a
+    // section's failure reads as that section's error unless Velmora knows better.
+    static QString describe(const std::exception_ptr &error, const VelmoraError &otherwise);
 
     friend bool operator==(const VelmoraError &a, const VelmoraError &b)
     {

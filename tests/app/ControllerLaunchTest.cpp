@@ -2,7 +2,7 @@
 
 namespace {
 
-using Answer = AppDelegate::TerminateReply;
+using Answer = Controller::QuitAnswer;
 
 class Launch : public ControllerScene {
 public:
@@ -124,11 +124,11 @@ TEST_F(Launch, ShortcutRegistrationFallsBackOnlyFromAltAndWarns)
 TEST_F(Launch, AMenuCommandFromVelmorasOwnWindowRunsInThePreviousApplication)
 {
     launch();
-    controller->showSettings();
+    controller->run(Command::settings);
     EXPECT_TRUE(ui.homeVisible);
-    ASSERT_EQ(controller->previousExternalApplication()->processId, editorPid);
+    ASSERT_EQ(controller->navigation().previousApplication()->processId, editorPid);
 
-    ui.runMenuCommand(MenuCommand::read);
+    ui.runMenuCommand(Command::read);
     EXPECT_FALSE(ui.homeVisible);
     EXPECT_EQ(fake.workspace.activated, std::vector<qint64>{editorPid});
     ASSERT_TRUE(runUntil([&] { return isReady(); }));
@@ -139,9 +139,9 @@ TEST_F(Launch, AMenuCommandWithNoOtherApplicationEverInFrontDoesNothing)
 {
     fake.workspace.frontmost = RunningApplication{fake.workspace.ownPid, {}, QStringLiteral("velmora")};
     launch();
-    controller->showSettings();
+    controller->run(Command::settings);
     fake.journal.entries.clear();
-    ui.runMenuCommand(MenuCommand::proofread);
+    ui.runMenuCommand(Command::proofread);
     runFor(20);
     EXPECT_TRUE(fake.journal.entries.isEmpty()) << fake.journal.entries.join(u'\n').toStdString();
     EXPECT_TRUE(ui.homeVisible);
@@ -150,13 +150,13 @@ TEST_F(Launch, AMenuCommandWithNoOtherApplicationEverInFrontDoesNothing)
 TEST_F(Launch, LaunchingAgainOpensTheHomeWindowUnlessThePopupIsShown)
 {
     launch();
-    controller->showDemo(false);
-    controller->applicationShouldHandleReopen();
+    controller->translation().showSample(false);
+    controller->reopen();
     EXPECT_FALSE(ui.homeVisible);
     EXPECT_TRUE(ui.popupVisible);
 
     ui.dismissPopup(true);
-    controller->applicationShouldHandleReopen();
+    controller->reopen();
     EXPECT_TRUE(ui.homeVisible);
 }
 
@@ -191,7 +191,7 @@ class Quit : public ControllerScene {
 public:
     void watch()
     {
-        QObject::connect(controller.get(), &AppDelegate::terminationApproved, &approvals, [this] {
+        QObject::connect(controller.get(), &Controller::quitApproved, &approvals, [this] {
             ++approved;
             approvedAt = fake.clock.elapsed();
         });
@@ -205,12 +205,12 @@ public:
 TEST_F(Quit, WithNothingRunningTheAnswerIsImmediate)
 {
     launch();
-    controller->showDemo(false);
+    controller->translation().showSample(false);
     watch();
-    EXPECT_EQ(controller->applicationShouldTerminate(), Answer::terminateNow);
+    EXPECT_EQ(controller->beginQuit(), Answer::now);
     controller->requestQuit();
     EXPECT_EQ(approved, 1);
-    EXPECT_FALSE(controller->isTerminating());
+    EXPECT_FALSE(controller->isQuitting());
 }
 
 TEST_F(Quit, DuringADownloadItWaitsForTheCancelledPreparation)
@@ -220,11 +220,11 @@ TEST_F(Quit, DuringADownloadItWaitsForTheCancelledPreparation)
     watch();
     const double start = fake.clock.elapsed();
     controller->requestQuit();
-    EXPECT_TRUE(controller->isTerminating());
+    EXPECT_TRUE(controller->isQuitting());
     EXPECT_TRUE(provision->lastStop.stop_requested()) << "the download is cancelled";
     EXPECT_EQ(approved, 0);
     ASSERT_TRUE(runUntil([&] { return approved > 0; }));
-    EXPECT_LE(approvedAt - start, AppDelegate::terminationBudget);
+    EXPECT_LE(approvedAt - start, Controller::quitBudget);
     runFor(20);
     EXPECT_EQ(approved, 1) << "the waiting and the deadline answer once between them";
     EXPECT_FALSE(controller->engine().status().preparationID()) << "the preparation ended";
@@ -242,26 +242,26 @@ TEST_F(Quit, DuringAReplacementTheClipboardIsRestoredFirst)
         paste(key);
         if (key == CommandKey::paste && answers.empty()) {
             start = fake.clock.elapsed();
-            answers.push_back(controller->applicationShouldTerminate());
-            answers.push_back(controller->applicationShouldTerminate());
+            answers.push_back(controller->beginQuit());
+            answers.push_back(controller->beginQuit());
         }
     };
-    controller->translateSelection(true);
+    controller->run(Command::replace);
     ASSERT_TRUE(runUntil([&] { return approved > 0; }));
-    EXPECT_EQ(answers, (std::vector<Answer>{Answer::terminateLater, Answer::terminateLater})) << "asked twice";
+    EXPECT_EQ(answers, (std::vector<Answer>{Answer::later, Answer::later})) << "asked twice";
     EXPECT_FALSE(ui.popupVisible);
     EXPECT_EQ(fake.clipboard.contents, usersClipboard);
     EXPECT_FALSE(controller->selection().hasPendingClipboardCleanup());
     // The virtual clock wakes the deadline as soon as nothing earlier sleeps,
     // so which of the two answers is not the point here; the desktop test
     // quits on the real clock.
-    EXPECT_LE(approvedAt - start, AppDelegate::terminationBudget);
+    EXPECT_LE(approvedAt - start, Controller::quitBudget);
     EXPECT_TRUE(loggedEvents(QStringLiteral("replacement_completed")).isEmpty());
     runFor(20);
     EXPECT_EQ(approved, 1);
 
     // Velmora ends: the shortcuts are given back.
-    controller->applicationWillTerminate();
+    controller->aboutToQuit();
     EXPECT_TRUE(fake.hotkeys.registered.empty());
 }
 
@@ -288,8 +288,8 @@ TEST_F(Quit, NeverWaitsLongerThanThreeSeconds)
     const double start = fake.clock.elapsed();
     controller->requestQuit();
     ASSERT_TRUE(runUntil([&] { return approved > 0; }));
-    EXPECT_DOUBLE_EQ(approvedAt - start, AppDelegate::terminationBudget);
-    EXPECT_FALSE(controller->isTerminating());
+    EXPECT_DOUBLE_EQ(approvedAt - start, Controller::quitBudget);
+    EXPECT_FALSE(controller->isQuitting());
 }
 
 } // namespace

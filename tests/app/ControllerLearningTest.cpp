@@ -8,7 +8,7 @@ class Learning : public ControllerScene {
 public:
     void translateShown()
     {
-        controller->translateSelection(false);
+        controller->run(Command::read);
         ASSERT_TRUE(runUntil([&] { return isReady(); }));
         model->clearCalls();
     }
@@ -35,22 +35,22 @@ TEST_F(Learning, ExamplesAndMeaningOpenOneAtATimeAndLoadOnce)
 {
     launch();
     translateShown();
-    controller->toggleExamples();
+    controller->learning().toggleExamples();
     EXPECT_TRUE(state().examplesLoading());
     ASSERT_TRUE(runUntil([&] { return examplesShown(); }));
     EXPECT_EQ(state().examples().front().sentence, QStringLiteral("First one."));
 
-    controller->toggleMeaning();
+    controller->learning().toggleMeaning();
     EXPECT_FALSE(state().expanded()) << "opening the meaning closes the examples";
     ASSERT_TRUE(runUntil([&] { return state().meaning().has_value(); }));
     EXPECT_FALSE(state().meaningLoading());
 
     const size_t calls = model->calls().size();
-    controller->toggleExamples();
+    controller->learning().toggleExamples();
     EXPECT_TRUE(state().expanded());
     EXPECT_FALSE(state().meaningExpanded());
-    controller->toggleMeaning();
-    controller->toggleExamples();
+    controller->learning().toggleMeaning();
+    controller->learning().toggleExamples();
     runFor(20);
     EXPECT_EQ(model->calls().size(), calls) << "shown again without new requests";
     EXPECT_EQ(generations(QStringLiteral("You write usage examples")), 1u);
@@ -62,11 +62,11 @@ TEST_F(Learning, TheMeaningButtonRetriesWhileItsSectionShowsAnError)
     launch();
     translateShown();
     model->enqueue(Reply::failure(std::make_exception_ptr(VelmoraError::invalidResponse())));
-    controller->toggleMeaning();
+    controller->learning().toggleMeaning();
     ASSERT_TRUE(runUntil([&] { return !state().meaningLoading(); }));
     EXPECT_EQ(state().meaningError(), VelmoraError::meaningUnavailable().description());
 
-    controller->toggleMeaning();
+    controller->learning().toggleMeaning();
     EXPECT_TRUE(state().meaningExpanded()) << "the section stays open";
     ASSERT_TRUE(runUntil([&] { return state().meaning().has_value(); }));
     EXPECT_FALSE(state().meaningError());
@@ -81,7 +81,7 @@ TEST_F(Learning, ExamplesFailuresShowTheirOwnMessage)
             return Reply::text("no list here");
         return answer(call);
     });
-    controller->toggleExamples();
+    controller->learning().toggleExamples();
     ASSERT_TRUE(runUntil([&] { return !state().examplesLoading(); }));
     EXPECT_EQ(state().examplesError(), VelmoraError::examplesUnavailable().description());
     EXPECT_EQ(state().phase(), Phase::makeReady()) << "a side request never changes the phase";
@@ -91,7 +91,7 @@ TEST_F(Learning, SavingWritesTheEntryAndLaterExamplesEnrichIt)
 {
     launch();
     translateShown();
-    controller->toggleSavedWord();
+    controller->savedWords().toggle();
     ASSERT_TRUE(state().savedEntryID());
     QJsonArray saved = savedEntries();
     ASSERT_EQ(saved.size(), 1);
@@ -100,7 +100,7 @@ TEST_F(Learning, SavingWritesTheEntryAndLaterExamplesEnrichIt)
     EXPECT_EQ(saved[0][QStringLiteral("targetLanguage")].toString(), QStringLiteral("ru"));
     EXPECT_TRUE(saved[0][QStringLiteral("examples")].toArray().isEmpty());
 
-    controller->toggleExamples();
+    controller->learning().toggleExamples();
     ASSERT_TRUE(runUntil([&] { return examplesShown(); }));
     saved = savedEntries();
     ASSERT_EQ(saved.size(), 1);
@@ -108,11 +108,11 @@ TEST_F(Learning, SavingWritesTheEntryAndLaterExamplesEnrichIt)
     EXPECT_EQ(QUuid(saved[0][QStringLiteral("id")].toString()), *state().savedEntryID());
 
     // A later translation of the same text finds the mark again.
-    controller->translateSelection(false);
+    controller->run(Command::read);
     ASSERT_TRUE(runUntil([&] { return isReady(); }));
     EXPECT_EQ(QUuid(saved[0][QStringLiteral("id")].toString()), *state().savedEntryID());
 
-    controller->toggleSavedWord();
+    controller->savedWords().toggle();
     EXPECT_FALSE(state().savedEntryID());
     EXPECT_TRUE(savedEntries().isEmpty());
 }
@@ -134,9 +134,9 @@ TEST_F(Learning, AnEntryDeletedInTheDictionaryIsNotRecreatedByLaterExamples)
 {
     launch();
     translateShown();
-    controller->toggleSavedWord();
+    controller->savedWords().toggle();
     ASSERT_TRUE(controller->vocabulary().remove(*state().savedEntryID()));
-    controller->toggleExamples();
+    controller->learning().toggleExamples();
     ASSERT_TRUE(runUntil([&] { return examplesShown(); }));
     EXPECT_TRUE(savedEntries().isEmpty());
 }
@@ -155,7 +155,7 @@ TEST_F(Learning, SavingDoesNothingUnlessATranslationIsReady)
     for (const auto &arrange : states) {
         state().reset(QStringLiteral("hello"), AppLanguage::russian, false);
         arrange(state());
-        controller->toggleSavedWord();
+        controller->savedWords().toggle();
         EXPECT_FALSE(state().savedEntryID());
     }
     EXPECT_TRUE(savedEntries().isEmpty());
@@ -168,11 +168,11 @@ TEST_F(Learning, OpeningASavedEntryAsksForTheMeaningOnlyWhenItHasNone)
         QStringLiteral("bank"), QStringLiteral("берег"), AppLanguage::ukrainian,
         QStringLiteral("They sat on the bank of the river.")));
 
-    controller->showSavedEntry(stored);
+    controller->learning().showSavedEntry(stored);
     EXPECT_EQ(state().phase(), Phase::makeReady());
     EXPECT_TRUE(state().meaningExpanded());
     EXPECT_EQ(state().targetLanguage(), QStringLiteral("UK"));
-    EXPECT_EQ(controller->nativeForExamples(), AppLanguage::ukrainian);
+    EXPECT_EQ(controller->learning().nativeLanguage(), AppLanguage::ukrainian);
     EXPECT_EQ(fake.journal.entries.last(), QStringLiteral("popup show anchor=none centered=true loading=false"));
     ASSERT_TRUE(runUntil([&] { return state().meaning().has_value(); }));
     EXPECT_EQ(generations(QStringLiteral("Explain")), 1u);
@@ -180,7 +180,7 @@ TEST_F(Learning, OpeningASavedEntryAsksForTheMeaningOnlyWhenItHasNone)
         << "the arrived meaning is stored into the entry";
 
     model->clearCalls();
-    controller->showSavedEntry(controller->vocabulary().entries().front());
+    controller->learning().showSavedEntry(controller->vocabulary().entries().front());
     runFor(20);
     EXPECT_TRUE(model->calls().empty());
     EXPECT_TRUE(state().meaning().has_value());
@@ -190,17 +190,17 @@ TEST_F(Learning, TheDictionaryWindowOpensEntriesAndGoesBack)
 {
     launch();
     ui.popupVisible = true;
-    controller->showVocabulary();
+    controller->run(Command::vocabulary);
     EXPECT_FALSE(ui.popupVisible);
     EXPECT_TRUE(ui.dictionaryVisible);
     EXPECT_EQ(fake.journal.entries.last(), QStringLiteral("dictionary show"));
-    EXPECT_EQ(controller->previousExternalApplication()->processId, editorPid);
+    EXPECT_EQ(controller->navigation().previousApplication()->processId, editorPid);
 
     ui.dictionary.onBack();
     EXPECT_TRUE(ui.homeVisible);
     EXPECT_FALSE(ui.dictionaryVisible);
 
-    controller->showVocabulary();
+    controller->run(Command::vocabulary);
     VocabularyEntry entry;
     entry.source = QStringLiteral("bank");
     entry.translation = QStringLiteral("банк");

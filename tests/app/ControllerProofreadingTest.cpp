@@ -12,7 +12,7 @@ public:
     void proofreadShown()
     {
         select(QStringLiteral("She has a cat."));
-        controller->proofreadSelection();
+        controller->run(Command::proofread);
         ASSERT_TRUE(runUntil([&] { return settled(); }));
     }
 
@@ -35,11 +35,11 @@ TEST_F(Proofreading, ShowsTheCorrectionAndWritesItBackOnApply)
     EXPECT_EQ(state().translation(), QStringLiteral("She have a cat."));
     EXPECT_FALSE(state().proofreadingExplanation().isEmpty());
     EXPECT_TRUE(state().canApplyCorrection());
-    EXPECT_TRUE(controller->hasPendingCorrection());
+    EXPECT_TRUE(controller->proofreading().hasPendingCorrection());
     EXPECT_TRUE(loggedEvents(QStringLiteral("workflow_failed")).isEmpty());
 
     clickPopup();
-    controller->applyCorrection();
+    controller->proofreading().applyCorrection();
     EXPECT_TRUE(state().applyingCorrection());
     ASSERT_TRUE(runUntil([&] { return state().correctionApplied(); }));
     EXPECT_FALSE(state().applyingCorrection());
@@ -53,18 +53,18 @@ TEST_F(Proofreading, ApplyRunsAtMostOncePerResultAndOnlyForItsOwnRequest)
 {
     launch();
     proofreadShown();
-    controller->applyCorrection();
-    controller->applyCorrection();
+    controller->proofreading().applyCorrection();
+    controller->proofreading().applyCorrection();
     ASSERT_TRUE(runUntil([&] { return state().correctionApplied(); }));
-    controller->applyCorrection();
+    controller->proofreading().applyCorrection();
     runFor(20);
     EXPECT_EQ(pastes(), 1);
 
     proofreadShown();
-    controller->showDemo(false); // another request takes the popup
+    controller->translation().showSample(false); // another request takes the popup
     controller->state().resetForProofreading(QStringLiteral("She has a cat."));
     controller->state().setPhase(Phase::makeReady());
-    controller->applyCorrection();
+    controller->proofreading().applyCorrection();
     EXPECT_FALSE(state().applyingCorrection()) << "the other request cleared the target";
 }
 
@@ -75,7 +75,7 @@ TEST_F(Proofreading, WhenTheTargetNeverComesToTheFrontTheWriteBackIsStillTried)
     clickPopup();
     fake.workspace.running.erase(editorPid); // cannot be activated
     const double start = fake.clock.elapsed();
-    controller->applyCorrection();
+    controller->proofreading().applyCorrection();
     ASSERT_TRUE(runUntil([&] { return !state().applyingCorrection(); }));
     EXPECT_NEAR(fake.clock.elapsed() - start, 12 * 0.025, 1e-9) << "twelve checks, a pause after each";
     EXPECT_EQ(state().notice(), VelmoraError::changedSelection().description());
@@ -99,7 +99,7 @@ TEST_F(Proofreading, RetryKeepsTheTargetThatWasRead)
     ASSERT_TRUE(runUntil([&] { return isReady(); }));
     EXPECT_EQ(state().translation(), QStringLiteral("She have a cat."));
     EXPECT_EQ(editor.copies, copies) << "the selection is not read again";
-    controller->applyCorrection();
+    controller->proofreading().applyCorrection();
     ASSERT_TRUE(runUntil([&] { return state().correctionApplied(); }));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppDelegate.h"
+#include "app/Controller.h"
 #include "engine/TranslationEngine.h"
 #include "platform/Log.h"
 #include "tests/IsolatedHome.h"
@@ -72,7 +72,7 @@ public:
     void TearDown() override
     {
         if (controller)
-            controller->cancelRequests();
+            controller->requests().renew();
         // Lets every cancelled task reach its end before the fakes go.
         runFor(50);
     }
@@ -110,8 +110,8 @@ public:
         auto engine = std::make_unique<TranslationEngine>(
             std::move(provisionOwner),
             [this](const std::filesystem::path &, std::stop_token) -> std::shared_ptr<LanguageModel> { return model; });
-        controller = std::make_unique<AppDelegate>(fake.platform(), std::move(engine), settings, ui);
-        controller->applicationDidFinishLaunching(arguments);
+        controller = std::make_unique<Controller>(fake.platform(), std::move(engine), settings, ui);
+        controller->launch(arguments);
         if (!waitForModel)
             return;
         ASSERT_TRUE(runUntil([this] {
@@ -194,5 +194,5 @@ public:
     std::shared_ptr<ScriptedLanguageModel> model = std::make_shared<ScriptedLanguageModel>();
     std::unique_ptr<ModelProvision> provisionOwner = std::make_unique<ScriptedModelProvision>();
     ScriptedModelProvision *provision = static_cast<ScriptedModelProvision *>(provisionOwner.get());
-    std::unique_ptr<AppDelegate> controller;
+    std::unique_ptr<Controller> controller;
 };

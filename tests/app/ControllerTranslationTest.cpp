@@ -11,7 +11,7 @@ class Translation : public ControllerScene {};
 TEST_F(Translation, ReadShowsTheTranslationBesideTheSelectionAndGivesTheClipboardBack)
 {
     launch();
-    controller->translateSelection(false);
+    controller->run(Command::read);
     EXPECT_EQ(state().phase(), Phase::makeLoading());
     EXPECT_TRUE(fake.journal.contains(QStringLiteral("popup show anchor=none centered=false loading=true")));
     ASSERT_TRUE(runUntil([&] { return settled(); }));
@@ -23,7 +23,7 @@ TEST_F(Translation, ReadShowsTheTranslationBesideTheSelectionAndGivesTheClipboar
     EXPECT_EQ(state().mode(), Mode::translation);
     EXPECT_TRUE(fake.journal.contains(QStringLiteral("popup show anchor=100,200 centered=false loading=false")));
     EXPECT_EQ(fake.clipboard.contents, usersClipboard);
-    EXPECT_EQ(controller->nativeForExamples(), AppLanguage::russian);
+    EXPECT_EQ(controller->learning().nativeLanguage(), AppLanguage::russian);
 
     const QStringList presented = loggedEvents(QStringLiteral("loading_window_presented"));
     ASSERT_EQ(presented.size(), 1);
@@ -38,9 +38,9 @@ TEST_F(Translation, ReadShowsTheTranslationBesideTheSelectionAndGivesTheClipboar
 TEST_F(Translation, OfTwoQuickReadsOnlyTheSecondShowsAndTheFirstFailsSilently)
 {
     launch();
-    controller->translateSelection(false);
+    controller->run(Command::read);
     select(QStringLiteral("see you soon"));
-    controller->translateSelection(false);
+    controller->run(Command::read);
     ASSERT_TRUE(runUntil([&] { return settled(); }));
     runFor(30);
 
@@ -55,7 +55,7 @@ TEST_F(Translation, TranslateAndReplaceWritesIntoTheFieldAndClosesThePopup)
 {
     settings.setValue(QStringLiteral("writingLanguage"), QStringLiteral("de"));
     launch();
-    controller->translateSelection(true);
+    controller->run(Command::replace);
     EXPECT_EQ(state().mode(), Mode::replacement);
     ASSERT_TRUE(runUntil([&] { return !loggedEvents(QStringLiteral("replacement_")).isEmpty(); }));
 
@@ -72,7 +72,7 @@ TEST_F(Translation, AFieldThatRefusesTheTextKeepsTheTranslationWithANotice)
 {
     launch();
     editor.swallowsPaste = true;
-    controller->translateSelection(true);
+    controller->run(Command::replace);
     ASSERT_TRUE(runUntil([&] { return !loggedEvents(QStringLiteral("replacement_")).isEmpty(); }));
 
     const QString message = VelmoraError::notEditable().description();
@@ -107,7 +107,7 @@ TEST_F(Translation, FailuresShowTheirMessageAndLogTheirStage)
         select(QStringLiteral("hello to everyone"));
         editor.field->secure = false;
         test.arrange(*this);
-        controller->translateSelection(false);
+        controller->run(Command::read);
         ASSERT_TRUE(runUntil([&] { return settled(); }));
         const QString message = test.error.description();
         EXPECT_EQ(state().phase(), Phase::makeFailure(message));
@@ -123,7 +123,7 @@ TEST_F(Translation, WithoutAccessibilityAFailureAlsoOpensTheHomeWindow)
     launch();
     fake.trust.trusted = false;
     editor.field->secure = true;
-    controller->translateSelection(false);
+    controller->run(Command::read);
     ASSERT_TRUE(runUntil([&] { return settled(); }));
     EXPECT_TRUE(hasFailed());
     EXPECT_TRUE(ui.homeVisible);
@@ -133,7 +133,7 @@ TEST_F(Translation, WithoutAccessibilityAFailureAlsoOpensTheHomeWindow)
 TEST_F(Translation, CopyPutsTheTranslationOnTheClipboardAndResetsTheMarkAfterOneAndAHalfSeconds)
 {
     launch();
-    controller->showDemo(false);
+    controller->translation().showSample(false);
     const double start = fake.clock.elapsed();
     std::vector<std::pair<double, bool>> marks;
     const auto recordAt = [&](double seconds) {
@@ -141,7 +141,7 @@ TEST_F(Translation, CopyPutsTheTranslationOnTheClipboardAndResetsTheMarkAfterOne
                       [&, seconds] { marks.emplace_back(seconds, state().copied()); });
     };
     recordAt(1.4);
-    controller->copyTranslation();
+    controller->translation().copy();
     EXPECT_TRUE(state().copied());
     EXPECT_EQ(fake.clipboard.plainText(), QStringLiteral("Давай на сегодня закончим"));
     ASSERT_TRUE(runUntil([&] { return !state().copied(); }));
@@ -152,14 +152,14 @@ TEST_F(Translation, CopyPutsTheTranslationOnTheClipboardAndResetsTheMarkAfterOne
 TEST_F(Translation, AnOldCopyTimerLeavesTheMarkOfANewerRequestAlone)
 {
     launch();
-    controller->showDemo(false);
+    controller->translation().showSample(false);
     const double start = fake.clock.elapsed();
-    controller->copyTranslation();
+    controller->translation().copy();
     // A new request with its own copy, one second later.
     fake.clock.after(1.0, [&] {
-        controller->showDemo(false);
+        controller->translation().showSample(false);
         EXPECT_FALSE(state().copied()) << "the new request's reset clears the mark";
-        controller->copyTranslation();
+        controller->translation().copy();
     });
     bool copiedAtTwo = false;
     fake.clock.after(2.0, [&] { copiedAtTwo = state().copied(); });
@@ -225,14 +225,14 @@ TEST_F(Translation, RetryRepeatsWhatFailed)
             EXPECT_TRUE(model->calls().empty());
             EXPECT_TRUE(fake.journal.contains(QStringLiteral("popup dismiss cancel=true")));
         }
-        controller->cancelRequests();
+        controller->requests().renew();
     }
 }
 
 TEST_F(Translation, RetryTranslatesTheShownTextAgainWithItsContextWithoutReading)
 {
     launch();
-    controller->translateSelection(false);
+    controller->run(Command::read);
     ASSERT_TRUE(runUntil([&] { return isReady(); }));
     const std::optional<QString> context = state().context();
     ASSERT_TRUE(context);
@@ -249,7 +249,7 @@ TEST_F(Translation, RetryTranslatesTheShownTextAgainWithItsContextWithoutReading
 TEST_F(Translation, TheBuiltInSampleShowsCentredWithoutAnyModelWork)
 {
     launch();
-    controller->showDemo(true);
+    controller->translation().showSample(true);
     EXPECT_EQ(state().phase(), Phase::makeReady());
     EXPECT_TRUE(state().isDemo());
     EXPECT_TRUE(state().expanded());
@@ -264,16 +264,16 @@ TEST_F(Translation, TheBuiltInSampleShowsCentredWithoutAnyModelWork)
 TEST_F(Translation, WhileTheApplicationQuitsTheShortcutsDoNothing)
 {
     launch();
-    controller->translateSelection(false); // something to wait for
-    ASSERT_EQ(controller->applicationShouldTerminate(), AppDelegate::TerminateReply::terminateLater);
+    controller->run(Command::read); // something to wait for
+    ASSERT_EQ(controller->beginQuit(), Controller::QuitAnswer::later);
     fake.journal.entries.clear();
-    const QUuid request = controller->currentRequest();
+    const QUuid request = controller->requests().current();
     fake.hotkeys.handler = nullptr;
     controller->hotkeys().dispatch(1);
     controller->hotkeys().dispatch(2);
     controller->hotkeys().dispatch(3);
-    controller->translateFromMenu(false, false);
-    EXPECT_EQ(controller->currentRequest(), request);
+    controller->run(Command::read, Controller::Source::menu);
+    EXPECT_EQ(controller->requests().current(), request);
     EXPECT_TRUE(fake.journal.entries.isEmpty()) << fake.journal.entries.join(u'\n').toStdString();
 }
 

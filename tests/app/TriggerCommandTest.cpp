@@ -33,9 +33,8 @@ protected:
     {
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "no session bus";
-        QObject::connect(&receiver, &TriggerReceiver::readRequested, [this] { received.append("read"); });
-        QObject::connect(&receiver, &TriggerReceiver::replaceRequested, [this] { received.append("replace"); });
-        QObject::connect(&receiver, &TriggerReceiver::proofreadRequested, [this] { received.append("proofread"); });
+        QObject::connect(&receiver, &TriggerReceiver::commandRequested,
+                         [this](Command command) { received.append(triggerName(command)); });
     }
 
     void TearDown() override { stopInstance(); }

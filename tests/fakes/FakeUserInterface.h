@@ -23,7 +23,7 @@ public:
     int statusMenuBuilds = 0;
     std::vector<MenuRow> statusMenu;
     std::vector<MenuSection> mainMenu;
-    std::function<void(MenuCommand)> runMenuCommand;
+    std::function<void(Command)> runMenuCommand;
 
     void createPopup(PopupState &, PopupCallbacks callbacks) override
     {
@@ -100,13 +100,13 @@ public:
         emit m_workspace->applicationActivated(*m_workspace->frontmost);
     }
 
-    void installStatusMenu(const std::vector<MenuRow> &rows, std::function<void(MenuCommand)> run) override
+    void installStatusMenu(const std::vector<MenuRow> &rows, std::function<void(Command)> run) override
     {
         statusMenu = rows;
         runMenuCommand = std::move(run);
         ++statusMenuBuilds;
     }
-    void installMainMenu(const std::vector<MenuSection> &sections, std::function<void(MenuCommand)> run) override
+    void installMainMenu(const std::vector<MenuSection> &sections, std::function<void(Command)> run) override
     {
         mainMenu = sections;
         runMenuCommand = std::move(run);

@@ -252,7 +252,10 @@ TEST_P(SelectionServiceDesktopTest, HotkeyPressReadsTheSelection)
     Hotkeys hotkeys(platform().hotkeys);
     std::optional<QString> readText;
     std::optional<QCoro::Task<>> reading;
-    hotkeys.onRead = [&] { reading.emplace(readInto(*service, readText)); };
+    hotkeys.onCommand = [&](Command command) {
+        if (command == Command::read)
+            reading.emplace(readInto(*service, readText));
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.combination);
         showSelected("entry", "Press the key to read this.", "read this");

@@ -19,9 +19,7 @@ protected:
         if (IsSkipped())
             return;
         hotkeys = std::make_unique<Hotkeys>(platform().hotkeys);
-        hotkeys->onRead = [this] { pressed.push_back("read"); };
-        hotkeys->onReplace = [this] { pressed.push_back("replace"); };
-        hotkeys->onProofread = [this] { pressed.push_back("proofread"); };
+        hotkeys->onCommand = [this](Command command) { pressed.push_back(triggerName(command)); };
     }
 
     // Whether another client could take the combination now.

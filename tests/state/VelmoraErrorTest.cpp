@@ -47,9 +47,11 @@ TEST(VelmoraError, TextsUseTheExactCharacters)
     EXPECT_EQ(VelmoraError::accessibility().description().count(QStringLiteral("Velmora")), 1);
 }
 
-TEST(VelmoraError, ExamplesMessage)
+TEST(VelmoraError, SectionMessage)
 {
-    auto of = [](auto error) { return VelmoraError::examplesMessage(std::make_exception_ptr(error)); };
+    auto of = [](auto error) {
+        return VelmoraError::describe(std::make_exception_ptr(error), VelmoraError::examplesUnavailable());
+    };
     EXPECT_EQ(of(VelmoraError::meaningUnavailable()), VelmoraError::meaningUnavailable().description());
     EXPECT_EQ(of(VelmoraError::engine(QStringLiteral("x"))), QStringLiteral("x"));
     EXPECT_EQ(of(std::runtime_error("disk")), QStringLiteral("Не удалось подобрать примеры. Попробуй ещё раз."));

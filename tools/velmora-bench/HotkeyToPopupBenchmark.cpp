@@ -69,7 +69,7 @@ void hotkeyToPopup(benchmark::State &state)
     PopupController controller(popup, backEnd.platform(), nothing, nothing, nothing, nothing, nothing, nothing,
                                nothing);
     FirstPaint painted(*controller.panel().card());
-    hotkeys.onRead = [&] {
+    hotkeys.onCommand = [&](Command) {
         // The raw event of the key reaches us before the hot key does.
         pressedAt = lastKeyDown;
         popup.reset(QStringLiteral("Measure the time to show this popup."), AppLanguage::russian, false);

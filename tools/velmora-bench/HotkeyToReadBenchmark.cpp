@@ -51,7 +51,7 @@ void hotkeyToRead(benchmark::State &state, Toolkit toolkit)
     std::optional<double> seconds;
     bool failed = false;
     std::optional<QCoro::Task<>> reading;
-    hotkeys.onRead = [&] {
+    hotkeys.onCommand = [&](Command) {
         sincePress.start();
         reading.emplace(timedRead(service, sincePress, seconds, failed));
     };

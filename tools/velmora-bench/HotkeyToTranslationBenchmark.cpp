@@ -7,7 +7,7 @@
 //       build/…/velmora-bench --benchmark_filter=HotkeyToTranslation
 #include "DesktopBenchmark.h"
 #include "Median.h"
-#include "app/AppDelegate.h"
+#include "app/Controller.h"
 #include "app/DesktopUserInterface.h"
 #include "engine/LlmLanguageModel.h"
 #include "engine/TranslationEngine.h"
@@ -71,11 +71,11 @@ void hotkeyToTranslation(benchmark::State &state)
     LinuxPlatform backEnd;
     const Platform platform = backEnd.platform();
     DesktopUserInterface ui(platform);
-    AppDelegate controller(platform,
-                           std::make_unique<TranslationEngine>(std::make_unique<FolderProvision>(model),
-                                                               LlmLanguageModel::load),
-                           settings, ui);
-    controller.applicationDidFinishLaunching({QStringLiteral("velmora-bench")});
+    Controller controller(platform,
+                          std::make_unique<TranslationEngine>(std::make_unique<FolderProvision>(model),
+                                                              LlmLanguageModel::load),
+                          settings, ui);
+    controller.launch({QStringLiteral("velmora-bench")});
     const auto isReady = [&] {
         return controller.engine().status().phase().kind == LocalModelStatus::Phase::Kind::ready;
     };
@@ -93,11 +93,11 @@ void hotkeyToTranslation(benchmark::State &state)
         if (!stamps.contains(stage))
             stamps[stage] = sincePress.nsecsElapsed() / 1e9;
     };
-    const auto read = controller.hotkeys().onRead;
-    controller.hotkeys().onRead = [&] {
+    const auto run = controller.hotkeys().onCommand;
+    controller.hotkeys().onCommand = [&](Command command) {
         sincePress.start();
         stamps.clear();
-        read();
+        run(command);
         stamp("popup");
     };
     PopupState &popup = controller.state();
@@ -127,10 +127,10 @@ void hotkeyToTranslation(benchmark::State &state)
         state.SetIterationTime(stamps["shown"]);
         for (const auto &[stage, seconds] : stamps)
             samples[stage].push_back(seconds);
-        controller.cancelRequests();
+        controller.requests().renew();
         ui.dismissPopup(false);
     }
-    controller.applicationWillTerminate();
+    controller.aboutToQuit();
     if (samples["shown"].empty())
         return;
     state.counters["popup_ms"] = median(samples["popup"]) * 1e3;

@@ -49,9 +49,7 @@ protected:
         service = PortalHotkeyService::open(QDBusConnection::sessionBus(), portalTimeoutMs);
         ASSERT_NE(service, nullptr);
         hotkeys = std::make_unique<Hotkeys>(*service);
-        hotkeys->onRead = [this] { ++presses["read"]; };
-        hotkeys->onReplace = [this] { ++presses["replace"]; };
-        hotkeys->onProofread = [this] { ++presses["proofread"]; };
+        hotkeys->onCommand = [this](Command command) { ++presses[triggerName(command).toStdString()]; };
     }
 
     void TearDown() override
