@@ -37,16 +37,9 @@ void SavedWords::toggle()
 {
     if (m_state.phase() != PopupState::Phase::makeReady() || m_state.mode() == PopupState::Mode::proofreading)
         return;
-    try {
-        if (const std::optional<QUuid> saved = m_state.savedEntryID()) {
-            vocabulary().remove(*saved);
-            m_state.setSavedEntryID(std::nullopt);
-        } else {
-            m_state.setSavedEntryID(vocabulary().save(shownEntry()).id);
-        }
-    } catch (...) {
-        m_state.setNotice(describeError(std::current_exception()));
-    }
+    // Not stored: the write goes on when the popup moves on; its outcome is
+    // then dropped.
+    TaskHandle::start([this, alive = std::weak_ptr<void>(m_alive)](std::stop_token) { return write(alive, false); });
 }
 
 void SavedWords::enrich()
@@ -58,10 +51,30 @@ void SavedWords::enrich()
     // Deleted in the dictionary meanwhile: it stays deleted.
     if (std::none_of(entries.begin(), entries.end(), [&](const VocabularyEntry &entry) { return entry.id == *savedID; }))
         return;
+    TaskHandle::start([this, alive = std::weak_ptr<void>(m_alive)](std::stop_token) { return write(alive, true); });
+}
+
+QCoro::Task<> SavedWords::write(std::weak_ptr<void> alive, bool update)
+{
+    const VocabularyEntry shown = shownEntry();
+    // The popup still shows the expression the write was for.
+    const auto stillShown = [&] { return !alive.expired() && shownEntry().key() == shown.key(); };
     try {
-        m_state.setSavedEntryID(vocabulary().save(shownEntry()).id);
+        if (const std::optional<QUuid> saved = m_state.savedEntryID(); saved && !update) {
+            // Named first: GCC 12 mishandles temporaries inside co_await expressions.
+            QCoro::Task<std::optional<VocabularyEntry>> removing = vocabulary().remove(*saved);
+            co_await std::move(removing);
+            if (stillShown())
+                m_state.setSavedEntryID(std::nullopt);
+            co_return;
+        }
+        QCoro::Task<VocabularyEntry> saving = vocabulary().save(shown);
+        const VocabularyEntry stored = co_await std::move(saving);
+        if (stillShown())
+            m_state.setSavedEntryID(stored.id);
     } catch (...) {
-        m_state.setNotice(describeError(std::current_exception()));
+        if (stillShown())
+            m_state.setNotice(describeError(std::current_exception()));
     }
 }
 

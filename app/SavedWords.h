@@ -26,7 +26,8 @@ public:
     // Marks the expression shown as saved when the dictionary holds it; waits
     // for the dictionary's read.
     QCoro::Task<> refreshMark(std::stop_token stop);
-    // Saves the expression shown, or removes it when it is saved.
+    // Saves the expression shown, or removes it when it is saved; the mark
+    // changes once the file holds it.
     void toggle();
     // Writes the popup's meaning and examples into the saved entry, unless
     // the entry was deleted meanwhile.
@@ -34,9 +35,14 @@ public:
 
 private:
     VocabularyEntry shownEntry() const;
+    // Saves the expression shown (or, unless `update`, removes it when it is
+    // saved) once the file holds the change.
+    QCoro::Task<> write(std::weak_ptr<void> alive, bool update);
 
     PopupState &m_state;
     Preferences &m_preferences;
     std::unique_ptr<VocabularyStore> m_vocabulary;
     std::optional<TaskHandle> m_load;
+    // Expires with this object, for writes that end after it.
+    std::shared_ptr<void> m_alive = std::make_shared<int>();
 };

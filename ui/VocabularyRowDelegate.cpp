@@ -1,6 +1,7 @@
 #include "VocabularyRowDelegate.h"
 
 #include "ui/UiFont.h"
+#include "ui/VocabularyListModel.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -60,6 +61,15 @@ QStringList lines(const QString &text, const QFont &font, int width)
     return result;
 }
 
+// As many lines as lines() gives, without laying the text out when it fits
+// in one: the list sizes every row, tens of thousands of them.
+int lineCount(const QString &text, const QFont &font, int width)
+{
+    if (!text.contains(QLatin1Char('\n')) && QFontMetrics(font).horizontalAdvance(text) <= width)
+        return 1;
+    return int(lines(text, font, width).size());
+}
+
 int textWidth(const QStyleOptionViewItem &option)
 {
     int width = option.rect.width();
@@ -103,7 +113,7 @@ void VocabularyRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     };
     draw(index.data(Qt::DisplayRole).toString(), sourceFont(), primary);
     y += textSpacing;
-    draw(index.data(translationRole).toString(), translationFont(), secondary);
+    draw(index.data(VocabularyListModel::translationRole).toString(), translationFont(), secondary);
 
     painter->restore();
 }
@@ -111,9 +121,9 @@ void VocabularyRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 QSize VocabularyRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = textWidth(option);
-    const int source = int(lines(index.data(Qt::DisplayRole).toString(), sourceFont(), width).size())
+    const int source = lineCount(index.data(Qt::DisplayRole).toString(), sourceFont(), width)
                        * QFontMetrics(sourceFont()).lineSpacing();
-    const int translation = int(lines(index.data(translationRole).toString(), translationFont(), width).size())
+    const int translation = lineCount(index.data(VocabularyListModel::translationRole).toString(), translationFont(), width)
                             * QFontMetrics(translationFont()).lineSpacing();
     return {width + 2 * (rowInset + textInset), verticalSpace + source + textSpacing + translation + verticalSpace};
 }

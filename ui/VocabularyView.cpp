@@ -2,6 +2,7 @@
 
 #include "ui/FilledPanel.h"
 #include "ui/VocabularyCard.h"
+#include "ui/VocabularyListModel.h"
 #include "ui/VocabularyPlaceholder.h"
 #include "ui/VocabularyRowDelegate.h"
 #include "ui/Appearance.h"
@@ -11,6 +12,7 @@
 #include "ui/TextLabel.h"
 #include "ui/Tone.h"
 #include "ui/UiFont.h"
+#include "async/TaskHandle.h"
 #include "vocabulary/VocabularyStore.h"
 
 #include <QEvent>
@@ -18,7 +20,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QPointer>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -32,8 +35,9 @@
 
 namespace {
 
-constexpr int idRole = Qt::UserRole;
 constexpr int searchInset = 12;
+// Rows laid out between two turns of the event loop.
+constexpr int layoutBatch = 200;
 
 QToolButton *borderless(const QString &text, QWidget *parent)
 {
@@ -84,7 +88,8 @@ VocabularyView::VocabularyView(VocabularyStore &store, Callbacks callbacks, QWid
         if (m_callbacks.onOpen)
             m_callbacks.onOpen(entry);
     });
-    connect(m_card, &VocabularyCard::removeRequested, this, &VocabularyView::remove);
+    connect(m_card, &VocabularyCard::removeRequested, this,
+            [this](const VocabularyEntry &entry) { startChange([this, entry] { return remove(entry); }); });
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
@@ -158,7 +163,11 @@ QWidget *VocabularyView::leftPane()
     searchLayout->addWidget(m_search);
     layout->addWidget(searchBox);
 
-    m_list = new QListWidget(pane);
+    m_list = new QListView(pane);
+    m_model = new VocabularyListModel(m_list);
+    m_list->setModel(m_model);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(layoutBatch);
     m_list->setAccessibleName(QStringLiteral("Сохранённые слова и фразы"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -171,16 +180,17 @@ QWidget *VocabularyView::leftPane()
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
-    connect(m_list, &QListWidget::customContextMenuRequested, this, &VocabularyView::showContextMenu);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        const std::optional<VocabularyEntry> entry = entryAt(row);
-        m_selectedID = entry ? std::optional<QUuid>(entry->id) : std::nullopt;
-        renderDetail();
-    });
+    connect(m_list, &QListView::customContextMenuRequested, this, &VocabularyView::showContextMenu);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                const std::optional<VocabularyEntry> entry = entryAt(current.row());
+                m_selectedID = entry ? std::optional<QUuid>(entry->id) : std::nullopt;
+                renderDetail();
+            });
     auto *removeKey = new QShortcut(QKeySequence::Delete, m_list, nullptr, nullptr, Qt::WidgetShortcut);
     connect(removeKey, &QShortcut::activated, this, [this] {
-        if (const std::optional<VocabularyEntry> entry = entryAt(m_list->currentRow()))
-            remove(*entry);
+        if (const std::optional<VocabularyEntry> entry = entryAt(m_list->currentIndex().row()))
+            startChange([this, entry = *entry] { return remove(entry); });
     });
     layout->addWidget(m_list, 1);
     return pane;
@@ -195,7 +205,7 @@ QWidget *VocabularyView::bottomBar()
     m_bottomText = textLabel({}, uiFont(12), Tone::secondary, Lines::wrapped, m_bottomBar);
     layout->addWidget(m_bottomText, 1);
     m_undo = borderless(QStringLiteral("Вернуть"), m_bottomBar);
-    connect(m_undo, &QToolButton::clicked, this, &VocabularyView::undoRemoval);
+    connect(m_undo, &QToolButton::clicked, this, [this] { startChange([this] { return undoRemoval(); }); });
     layout->addWidget(m_undo);
     m_dismissError = borderless(QStringLiteral("Закрыть"), m_bottomBar);
     m_dismissError->setAccessibleName(QStringLiteral("Закрыть сообщение"));
@@ -249,21 +259,15 @@ void VocabularyView::synchronizeSelection()
 
 void VocabularyView::renderList(const QList<VocabularyEntry> &entries)
 {
-    const QSignalBlocker quiet(m_list);
-    const int scroll = m_list->verticalScrollBar()->value();
-    m_list->clear();
-    int selectedRow = -1;
-    for (const VocabularyEntry &entry : entries) {
-        auto *item = new QListWidgetItem(entry.source, m_list);
-        item->setData(idRole, entry.id);
-        item->setData(VocabularyRowDelegate::translationRole, entry.translation);
-        item->setData(Qt::AccessibleTextRole, entry.source);
-        item->setData(Qt::AccessibleDescriptionRole, entry.translation);
-        if (m_selectedID == entry.id)
-            selectedRow = m_list->count() - 1;
-    }
-    m_list->setCurrentRow(selectedRow);
-    m_list->verticalScrollBar()->setValue(scroll);
+    const QSignalBlocker quiet(m_list->selectionModel());
+    m_model->setEntries(entries);
+    const int selectedRow = m_selectedID ? m_model->rowOf(*m_selectedID) : -1;
+    m_list->setCurrentIndex(selectedRow < 0 ? QModelIndex() : m_model->index(selectedRow));
+}
+
+void VocabularyView::startChange(std::function<QCoro::Task<>()> change)
+{
+    TaskHandle::start([change = std::move(change)](std::stop_token) { return change(); });
 }
 
 void VocabularyView::renderDetail()
@@ -292,20 +296,14 @@ void VocabularyView::renderBars()
 
 std::optional<VocabularyEntry> VocabularyView::entryAt(int row) const
 {
-    const QListWidgetItem *item = m_list->item(row);
-    if (!item)
+    if (row < 0 || row >= m_model->entries().size())
         return std::nullopt;
-    const QUuid id = item->data(idRole).toUuid();
-    for (const VocabularyEntry &entry : m_store.entries()) {
-        if (entry.id == id)
-            return entry;
-    }
-    return std::nullopt;
+    return m_model->entries()[row];
 }
 
 void VocabularyView::showContextMenu(const QPoint &position)
 {
-    const std::optional<VocabularyEntry> entry = entryAt(m_list->row(m_list->itemAt(position)));
+    const std::optional<VocabularyEntry> entry = entryAt(m_list->indexAt(position).row());
     if (!entry)
         return;
     QMenu menu(this);
@@ -315,20 +313,37 @@ void VocabularyView::showContextMenu(const QPoint &position)
     });
     menu.addSeparator();
     menu.addAction(Symbol::icon(QStringLiteral("trash"), menu.palette().color(QPalette::WindowText)),
-                   QStringLiteral("Удалить из словаря"), this, [this, entry] { remove(*entry); });
+                   QStringLiteral("Удалить из словаря"), this,
+                   [this, entry] { startChange([this, entry = *entry] { return remove(entry); }); });
     menu.exec(m_list->viewport()->mapToGlobal(position));
 }
 
-void VocabularyView::remove(const VocabularyEntry &entry)
+QCoro::Task<bool> VocabularyView::succeeded(QCoro::Task<> change)
+{
+    const QPointer<VocabularyView> self(this);
+    try {
+        co_await std::move(change);
+    } catch (const VocabularyStore::StoreError &failure) {
+        if (self) {
+            m_error = failure.description();
+            renderBars();
+        }
+        co_return false;
+    }
+    co_return !self.isNull();
+}
+
+QCoro::Task<> VocabularyView::remove(VocabularyEntry entry)
 {
     std::optional<VocabularyEntry> removed;
-    try {
-        removed = m_store.remove(entry.id);
-    } catch (const VocabularyStore::StoreError &failure) {
-        m_error = failure.description();
-        renderBars();
-        return;
-    }
+    auto removing = [](VocabularyStore &store, QUuid id, std::optional<VocabularyEntry> &out) -> QCoro::Task<> {
+        out = co_await store.remove(id);
+    };
+    // Named first: GCC 12 mishandles temporaries inside co_await expressions.
+    QCoro::Task<bool> outcome = succeeded(removing(m_store, entry.id, removed));
+    const bool done = co_await std::move(outcome);
+    if (!done)
+        co_return;
     if (removed)
         m_recentlyRemoved.append(*removed);
     m_error.reset();
@@ -336,19 +351,16 @@ void VocabularyView::remove(const VocabularyEntry &entry)
     refresh();
 }
 
-void VocabularyView::undoRemoval()
+QCoro::Task<> VocabularyView::undoRemoval()
 {
     if (m_recentlyRemoved.isEmpty())
-        return;
+        co_return;
     const VocabularyEntry entry = m_recentlyRemoved.last();
-    try {
-        m_store.restore(entry);
-    } catch (const VocabularyStore::StoreError &failure) {
-        m_error = failure.description();
-        renderBars();
-        return;
-    }
-    m_recentlyRemoved.removeLast();
+    QCoro::Task<bool> outcome = succeeded(m_store.restore(entry));
+    const bool done = co_await std::move(outcome);
+    if (!done)
+        co_return;
+    m_recentlyRemoved.removeOne(entry);
     m_selectedID = entry.id;
     m_error.reset();
     refresh();

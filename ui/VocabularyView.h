@@ -2,6 +2,7 @@
 
 #include "vocabulary/VocabularyEntry.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QUuid>
 #include <QWidget>
@@ -12,19 +13,22 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class VocabularyCard;
+class VocabularyListModel;
 class VocabularyPlaceholder;
 class VocabularyStore;
 
 // The dictionary window's content: the saved entries in a searchable list,
 // the selected entry's card beside it, and removal with undo. It keeps only
 // the search text, the selection, the entries removed here and the last
-// error; the entries themselves belong to the store.
+// error; the entries themselves belong to the store. The list lays its rows
+// out in batches between events, so that tens of thousands of entries open
+// at once and the window answers meanwhile.
 class VocabularyView : public QWidget {
     Q_OBJECT
 
@@ -48,8 +52,9 @@ public:
     const QList<VocabularyEntry> &recentlyRemoved() const { return m_recentlyRemoved; }
     const std::optional<QString> &error() const { return m_error; }
 
-    void remove(const VocabularyEntry &entry);
-    void undoRemoval();
+    // Both end when the store has written the change (or failed to).
+    QCoro::Task<> remove(VocabularyEntry entry);
+    QCoro::Task<> undoRemoval();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,6 +69,12 @@ private:
     void refresh();
     void synchronizeSelection();
     void renderList(const QList<VocabularyEntry> &visible);
+    // Runs a change of the store's from a control; the view may be gone when
+    // it ends.
+    void startChange(std::function<QCoro::Task<>()> change);
+    // Awaits a change of the store's; a failure shows its message. True when
+    // it was written and the view is still there.
+    QCoro::Task<bool> succeeded(QCoro::Task<> change);
     void renderDetail();
     void renderBars();
     void applyAccent();
@@ -80,7 +91,8 @@ private:
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
     QLineEdit *m_search = nullptr;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    VocabularyListModel *m_model = nullptr;
     QSplitter *m_splitter = nullptr;
     QStackedWidget *m_detail = nullptr;
     VocabularyCard *m_card = nullptr;

@@ -1,6 +1,7 @@
 #include "VocabularyStore.h"
 
 #include "async/BackgroundWork.h"
+#include "async/Cancellation.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileError.h"
 #include "platform/RegularFile.h"
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -99,12 +101,14 @@ QString VocabularyStore::StoreError::description() const
 
 VocabularyStore::VocabularyStore(const QString &fileURL, QObject *parent) : QObject(parent), m_fileURL(fileURL)
 {
+    m_lastChange.resolve();
     reload();
 }
 
 VocabularyStore::VocabularyStore(const QString &fileURL, LoadLater, QObject *parent)
     : QObject(parent), m_fileURL(fileURL)
 {
+    m_lastChange.resolve();
 }
 
 QString VocabularyStore::defaultURL()
@@ -154,70 +158,105 @@ std::optional<VocabularyEntry> VocabularyStore::entry(const VocabularyEntry &mat
     return std::nullopt;
 }
 
-VocabularyEntry VocabularyStore::save(const VocabularyEntry &entry)
+QCoro::Task<VocabularyEntry> VocabularyStore::save(VocabularyEntry entry)
 {
     if (isBlank(entry.source) || isBlank(entry.translation))
         throw StoreError(StoreError::Kind::empty);
-    QList<VocabularyEntry> list = m_entries;
-    const VocabularyEntry::Key key = entry.key();
-    const auto existing = std::find_if(list.begin(), list.end(), [&](const VocabularyEntry &candidate) {
-        return candidate.key() == key;
-    });
     VocabularyEntry stored = entry;
-    if (existing != list.end()) {
-        stored = *existing;
-        list.erase(existing);
-        stored.source = entry.source;
-        stored.translation = entry.translation;
-        stored.context = entry.context;
-        stored.updatedAt = QDateTime::currentDateTimeUtc();
-        if (entry.meaning)
-            stored.meaning = entry.meaning;
-        if (!entry.examples.isEmpty())
-            stored.examples = entry.examples;
-    }
-    list.prepend(stored);
-    persist(list);
-    return stored;
+    // Named first: GCC 12 mishandles temporaries inside co_await expressions.
+    QCoro::Task<> writing = persist([&entry, &stored](const QList<VocabularyEntry> &current) {
+        QList<VocabularyEntry> list = current;
+        const VocabularyEntry::Key key = entry.key();
+        const auto existing = std::find_if(list.begin(), list.end(), [&](const VocabularyEntry &candidate) {
+            return candidate.key() == key;
+        });
+        stored = entry;
+        if (existing != list.end()) {
+            stored = *existing;
+            list.erase(existing);
+            stored.source = entry.source;
+            stored.translation = entry.translation;
+            stored.context = entry.context;
+            stored.updatedAt = QDateTime::currentDateTimeUtc();
+            if (entry.meaning)
+                stored.meaning = entry.meaning;
+            if (!entry.examples.isEmpty())
+                stored.examples = entry.examples;
+        }
+        list.prepend(stored);
+        return std::optional(list);
+    });
+    co_await std::move(writing);
+    co_return stored;
 }
 
-std::optional<VocabularyEntry> VocabularyStore::remove(const QUuid &id)
+QCoro::Task<std::optional<VocabularyEntry>> VocabularyStore::remove(QUuid id)
 {
-    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(),
-                                    [&](const VocabularyEntry &candidate) { return candidate.id == id; });
-    if (found == m_entries.cend())
-        return std::nullopt;
-    const VocabularyEntry removed = *found;
-    QList<VocabularyEntry> list = m_entries;
-    list.removeIf([&](const VocabularyEntry &candidate) { return candidate.id == id; });
-    persist(list);
-    return removed;
+    std::optional<VocabularyEntry> removed;
+    QCoro::Task<> writing = persist([&id, &removed](const QList<VocabularyEntry> &current) -> std::optional<QList<VocabularyEntry>> {
+        const auto found = std::find_if(current.cbegin(), current.cend(),
+                                        [&](const VocabularyEntry &candidate) { return candidate.id == id; });
+        if (found == current.cend())
+            return std::nullopt;
+        removed = *found;
+        QList<VocabularyEntry> list = current;
+        list.removeIf([&](const VocabularyEntry &candidate) { return candidate.id == id; });
+        return list;
+    });
+    co_await std::move(writing);
+    co_return removed;
 }
 
-void VocabularyStore::restore(const VocabularyEntry &entry)
+QCoro::Task<> VocabularyStore::restore(VocabularyEntry entry)
 {
-    if (this->entry(entry))
-        return;
-    QList<VocabularyEntry> list = m_entries;
-    list.append(entry);
-    sortNewestFirst(list);
-    persist(list);
+    QCoro::Task<> writing = persist([&entry](const QList<VocabularyEntry> &current) -> std::optional<QList<VocabularyEntry>> {
+        const VocabularyEntry::Key key = entry.key();
+        if (std::any_of(current.cbegin(), current.cend(), [&](const VocabularyEntry &other) { return other.key() == key; }))
+            return std::nullopt;
+        QList<VocabularyEntry> list = current;
+        list.append(entry);
+        sortNewestFirst(list);
+        return list;
+    });
+    co_await std::move(writing);
 }
 
-void VocabularyStore::persist(const QList<VocabularyEntry> &entries)
+QCoro::Task<> VocabularyStore::persist(Change change)
 {
+    const Completion<void> previous = m_lastChange;
+    Completion<void> mine;
+    m_lastChange = mine;
+    // Settles `mine` however this change ends, so later ones go on.
+    const std::shared_ptr<void> settle(nullptr, [mine](void *) mutable { mine.resolve(); });
+    const QPointer<VocabularyStore> self(this);
+    auto turn = previous.wait();
+    co_await turn;
+    if (!self)
+        throw CancellationError();
+    const std::optional<QList<VocabularyEntry>> list = change(m_entries);
+    if (!list)
+        co_return;
     if (m_loadError || m_loading)
         throw StoreError(StoreError::Kind::unreadable);
-    try {
-        makeFolder(QFileInfo(m_fileURL).absolutePath());
-        // A new file is owner-only before it takes its place, so its
-        // contents are never readable by others; an existing one keeps the
-        // permissions its owner gave it.
-        writeAtomically(m_fileURL, VocabularyFile::encode(entries), 0600);
-    } catch (const FileError &error) {
-        throw StoreError(failureKind(error));
-    }
-    setEntries(entries);
+    // Encoding tens of thousands of entries and writing them takes seconds.
+    auto write = [path = m_fileURL, list = *list]() -> std::optional<StoreError::Kind> {
+        try {
+            makeFolder(QFileInfo(path).absolutePath());
+            // A new file is owner-only before it takes its place, so its
+            // contents are never readable by others; an existing one keeps
+            // the permissions its owner gave it.
+            writeAtomically(path, VocabularyFile::encode(list), 0600);
+        } catch (const FileError &error) {
+            return failureKind(error);
+        }
+        return std::nullopt;
+    };
+    const std::optional<StoreError::Kind> failure = co_await runInBackground(std::move(write));
+    if (!self)
+        throw CancellationError();
+    if (failure)
+        throw StoreError(*failure);
+    setEntries(*list);
 }
 
 void VocabularyStore::setEntries(const QList<VocabularyEntry> &entries)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/Completion.h"
 #include "vocabulary/VocabularyEntry.h"
 
 #include <QCoro/QCoroTask>
@@ -9,14 +10,18 @@
 #include <QUuid>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
 // The personal vocabulary: the saved entries, newest first, kept in one JSON
 // file that every change rewrites atomically. Memory changes only after the
 // file was written. A file that failed to load is never overwritten. Main
-// thread only; a large file can be read on a worker thread instead
-// (reloadInBackground), so that the main thread stays free meanwhile.
+// thread only; the file is written on a worker thread, and a large file can
+// be read there too (reloadInBackground), so that a vocabulary of tens of
+// thousands of entries never holds up the main thread. Changes take effect
+// one after another, in the order they were asked for, each on the entries
+// the one before left.
 class VocabularyStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<VocabularyEntry> entries READ entries NOTIFY entriesChanged)
@@ -66,14 +71,15 @@ public:
     // The first entry with the same key as the given one.
     std::optional<VocabularyEntry> entry(const VocabularyEntry &matching) const;
     // Stores the entry, or merges it into the entry with the same key, and
-    // moves it to the front. Returns the entry as stored.
-    VocabularyEntry save(const VocabularyEntry &entry);
+    // moves it to the front. Returns the entry as stored, once the file
+    // holds it. Throws StoreError.
+    QCoro::Task<VocabularyEntry> save(VocabularyEntry entry);
     // Removes the entry with this identifier; nothing is written when there
     // is none.
-    std::optional<VocabularyEntry> remove(const QUuid &id);
+    QCoro::Task<std::optional<VocabularyEntry>> remove(QUuid id);
     // Puts back an entry removed earlier, in date order, unless an entry with
     // its key exists again.
-    void restore(const VocabularyEntry &entry);
+    QCoro::Task<> restore(VocabularyEntry entry);
 
 signals:
     void entriesChanged();
@@ -81,7 +87,11 @@ signals:
     void loadingChanged();
 
 private:
-    void persist(const QList<VocabularyEntry> &entries);
+    // The new list made from the current one, or none when nothing changes.
+    using Change = std::function<std::optional<QList<VocabularyEntry>>(const QList<VocabularyEntry> &)>;
+    // Waits for the changes asked before, applies `change` and writes the
+    // result; publishes it once the file holds it.
+    QCoro::Task<> persist(Change change);
     void setEntries(const QList<VocabularyEntry> &entries);
     void setLoadError(const std::optional<QString> &error);
     void setLoading(bool loading);
@@ -92,4 +102,6 @@ private:
     std::optional<QString> m_loadError;
     bool m_loading = false;
     quint64 m_loadGeneration = 0;
+    // Settles when the last change asked for has ended.
+    Completion<void> m_lastChange;
 };

@@ -1,6 +1,7 @@
 #include "tests/app/ControllerScene.h"
 
 #include "state/VelmoraError.h"
+#include "tests/AwaitBlocking.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(Learning, SavingWritesTheEntryAndLaterExamplesEnrichIt)
     launch();
     translateShown();
     controller->savedWords().toggle();
-    ASSERT_TRUE(state().savedEntryID());
+    ASSERT_TRUE(runUntil([&] { return state().savedEntryID().has_value(); })) << "marked once the file holds it";
     QJsonArray saved = savedEntries();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0][QStringLiteral("source")].toString(), QStringLiteral("hello to everyone"));
@@ -102,6 +103,7 @@ TEST_F(Learning, SavingWritesTheEntryAndLaterExamplesEnrichIt)
 
     controller->learning().toggleExamples();
     ASSERT_TRUE(runUntil([&] { return examplesShown(); }));
+    ASSERT_TRUE(runUntil([&] { return savedEntries()[0][QStringLiteral("examples")].toArray().size() == 3; }));
     saved = savedEntries();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0][QStringLiteral("examples")].toArray().size(), 3);
@@ -113,7 +115,7 @@ TEST_F(Learning, SavingWritesTheEntryAndLaterExamplesEnrichIt)
     EXPECT_EQ(QUuid(saved[0][QStringLiteral("id")].toString()), *state().savedEntryID());
 
     controller->savedWords().toggle();
-    EXPECT_FALSE(state().savedEntryID());
+    ASSERT_TRUE(runUntil([&] { return !state().savedEntryID(); }));
     EXPECT_TRUE(savedEntries().isEmpty());
 }
 
@@ -122,7 +124,8 @@ TEST_F(Learning, AnEntrySavedInAnEarlierRunIsMarkedOnceTheDictionaryIsRead)
     const VocabularyEntry earlier = savedEntry(QStringLiteral("hello to everyone"),
                                                QStringLiteral("[Russian] hello to everyone"), AppLanguage::russian,
                                                QStringLiteral("Say hello to everyone to you."));
-    VocabularyStore(VocabularyStore::defaultURL()).save(earlier);
+    VocabularyStore earlierRun(VocabularyStore::defaultURL());
+    awaitBlocking(earlierRun.save(earlier));
 
     launch();
     EXPECT_EQ(controller->vocabulary().entries().size(), 1);
@@ -135,7 +138,8 @@ TEST_F(Learning, AnEntryDeletedInTheDictionaryIsNotRecreatedByLaterExamples)
     launch();
     translateShown();
     controller->savedWords().toggle();
-    ASSERT_TRUE(controller->vocabulary().remove(*state().savedEntryID()));
+    ASSERT_TRUE(runUntil([&] { return state().savedEntryID().has_value(); }));
+    ASSERT_TRUE(awaitBlocking(controller->vocabulary().remove(*state().savedEntryID())));
     controller->learning().toggleExamples();
     ASSERT_TRUE(runUntil([&] { return examplesShown(); }));
     EXPECT_TRUE(savedEntries().isEmpty());
@@ -158,15 +162,16 @@ TEST_F(Learning, SavingDoesNothingUnlessATranslationIsReady)
         controller->savedWords().toggle();
         EXPECT_FALSE(state().savedEntryID());
     }
+    runFor(50);
     EXPECT_TRUE(savedEntries().isEmpty());
 }
 
 TEST_F(Learning, OpeningASavedEntryAsksForTheMeaningOnlyWhenItHasNone)
 {
     launch();
-    const VocabularyEntry stored = controller->vocabulary().save(savedEntry(
+    const VocabularyEntry stored = awaitBlocking(controller->vocabulary().save(savedEntry(
         QStringLiteral("bank"), QStringLiteral("берег"), AppLanguage::ukrainian,
-        QStringLiteral("They sat on the bank of the river.")));
+        QStringLiteral("They sat on the bank of the river."))));
 
     controller->learning().showSavedEntry(stored);
     EXPECT_EQ(state().phase(), Phase::makeReady());
@@ -176,6 +181,7 @@ TEST_F(Learning, OpeningASavedEntryAsksForTheMeaningOnlyWhenItHasNone)
     EXPECT_EQ(fake.journal.entries.last(), QStringLiteral("popup show anchor=none centered=true loading=false"));
     ASSERT_TRUE(runUntil([&] { return state().meaning().has_value(); }));
     EXPECT_EQ(generations(QStringLiteral("Explain")), 1u);
+    ASSERT_TRUE(runUntil([&] { return savedEntries()[0][QStringLiteral("meaning")].isString(); }));
     EXPECT_EQ(savedEntries()[0][QStringLiteral("meaning")].toString(), *state().meaning())
         << "the arrived meaning is stored into the entry";
 

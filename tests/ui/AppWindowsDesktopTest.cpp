@@ -3,6 +3,7 @@
 #include "model/LocalModelStatus.h"
 #include "platform/Log.h"
 #include "state/Preferences.h"
+#include "tests/AwaitBlocking.h"
 #include "tests/IsolatedHome.h"
 #include "tests/QtPrinters.h"
 #include "tests/desktop/DesktopTest.h"
@@ -17,7 +18,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -60,7 +61,7 @@ protected:
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         const QList<VocabularyEntry> samples = DictionarySamples::entries();
         for (auto entry = samples.rbegin(); entry != samples.rend(); ++entry)
-            store.save(*entry);
+            awaitBlocking(store.save(*entry));
         windows = std::make_unique<AppWindows>(VelmoraAuxiliaryWindow::MenuCommands{
             [this] { commands.append(QStringLiteral("dictionary")); },
             [this] { commands.append(QStringLiteral("settings")); },
@@ -198,13 +199,13 @@ TEST_F(AppWindowsDesktopTest, TheKeyboardWalksBothWindowsInLayoutOrder)
                                        "Удалить из словаря", "Пояснить смысл", "Назад", "Закрыть"}));
 
     // Arrow keys move through the list, Delete removes the selected entry.
-    auto *list = window.findChild<QListWidget *>();
+    auto *list = window.findChild<QListView *>();
     list->setFocus();
     OtherXClient::type(QStringLiteral("down"));
-    ASSERT_TRUE(waitUntil([&] { return list->currentRow() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return list->currentIndex().row() == 1; }));
     OtherXClient::type(QStringLiteral("delete"));
     ASSERT_TRUE(waitUntil([&] { return store.entries().size() == 4; }));
-    EXPECT_EQ(list->item(list->currentRow())->text(), QStringLiteral("take off"));
+    EXPECT_EQ(list->currentIndex().data().toString(), QStringLiteral("take off"));
 }
 
 TEST_F(AppWindowsDesktopTest, BothWindowsTakeTheMenuShortcuts)

@@ -1,5 +1,6 @@
 #include "ui/VocabularyView.h"
 
+#include "tests/AwaitBlocking.h"
 #include "tests/IsolatedHome.h"
 #include "tests/QtPrinters.h"
 #include "tests/ui/DictionarySamples.h"
@@ -13,7 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QTimer>
@@ -37,7 +38,7 @@ protected:
     void open(const QList<VocabularyEntry> &entries = DictionarySamples::entries())
     {
         for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-            store.save(*entry);
+            awaitBlocking(store.save(*entry));
         view = std::make_unique<VocabularyView>(store, VocabularyView::Callbacks{
                                                            [this](const VocabularyEntry &entry) { opened.append(entry.source); },
                                                            [this] { ++back; },
@@ -50,14 +51,17 @@ protected:
     }
 
     QLineEdit *search() const { return view->findChild<QLineEdit *>(); }
-    QListWidget *list() const { return view->findChild<QListWidget *>(); }
+    QListView *list() const { return view->findChild<QListView *>(); }
+    int rows() const { return list()->model()->rowCount(); }
+    int currentRow() const { return list()->currentIndex().row(); }
+    QRect rowRect(int row) const { return list()->visualRect(list()->model()->index(row, 0)); }
     QStringList texts() const { return visibleTexts(view.get()); }
 
     QStringList listed() const
     {
         QStringList sources;
-        for (int row = 0; row < list()->count(); ++row)
-            sources.append(list()->item(row)->text());
+        for (int row = 0; row < rows(); ++row)
+            sources.append(list()->model()->index(row, 0).data().toString());
         return sources;
     }
 
@@ -100,7 +104,7 @@ protected:
 TEST_F(VocabularyViewTest, AnEmptyDictionaryIntroducesItself)
 {
     open({});
-    EXPECT_EQ(list()->count(), 0);
+    EXPECT_EQ(rows(), 0);
     EXPECT_EQ(view->selectedID(), std::nullopt);
     const QStringList shown = texts();
     EXPECT_TRUE(shown.contains(QStringLiteral("Твои слова и фразы")));
@@ -146,7 +150,7 @@ TEST_F(VocabularyViewTest, TheSelectionStaysWhileVisibleAndOtherwiseMovesToTheFi
 {
     open();
     EXPECT_EQ(selectedSource(), QStringLiteral("take off"));
-    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(currentRow(), 0);
 
     QTest::keyClick(list(), Qt::Key_Down);
     QTest::keyClick(list(), Qt::Key_Down);
@@ -157,7 +161,7 @@ TEST_F(VocabularyViewTest, TheSelectionStaysWhileVisibleAndOtherwiseMovesToTheFi
     EXPECT_EQ(selectedSource(), QStringLiteral("hedgehog")) << "still visible";
     search()->setText(QStringLiteral("give"));
     EXPECT_EQ(selectedSource(), QStringLiteral("give up"));
-    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(currentRow(), 0);
 }
 
 TEST_F(VocabularyViewTest, TheCardShowsOnlyTheSectionsAnEntryHas)
@@ -191,8 +195,8 @@ TEST_F(VocabularyViewTest, WordsLongerThanAPaneBreakInsteadOfBeingCutOff)
     ASSERT_TRUE(card);
     EXPECT_LE(card->widget()->width(), card->viewport()->width());
 
-    const int longRow = list()->visualItemRect(list()->item(0)).height();
-    const int shortRow = list()->visualItemRect(list()->item(1)).height();
+    const int longRow = rowRect(0).height();
+    const int shortRow = rowRect(1).height();
     EXPECT_GT(longRow, shortRow) << "the long word should take a second line";
 }
 
@@ -215,7 +219,7 @@ TEST_F(VocabularyViewTest, TheSearchFieldShowsItsWholePlaceholderInAWideFont)
 TEST_F(VocabularyViewTest, RemovalsAreUndoneMostRecentFirst)
 {
     open();
-    view->remove(stored(QStringLiteral("take off")));
+    awaitBlocking(view->remove(stored(QStringLiteral("take off"))));
     EXPECT_EQ(listed(), (QStringList{"café society", "hedgehog", "serendipity", "give up"}));
     EXPECT_EQ(selectedSource(), QStringLiteral("café society"));
     EXPECT_TRUE(texts().contains(removedNotice));
@@ -224,13 +228,16 @@ TEST_F(VocabularyViewTest, RemovalsAreUndoneMostRecentFirst)
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_Down);
     QTest::keyClick(list(), Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 3; }));
     EXPECT_EQ(listed(), (QStringList{"café society", "serendipity", "give up"}));
     EXPECT_EQ(selectedSource(), QStringLiteral("café society"));
 
     controlNamed(view.get(), QStringLiteral("Вернуть"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 4; }));
     EXPECT_EQ(selectedSource(), QStringLiteral("hedgehog"));
     EXPECT_TRUE(texts().contains(removedNotice)) << "one removal is left to undo";
     controlNamed(view.get(), QStringLiteral("Вернуть"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 5; }));
     EXPECT_EQ(selectedSource(), QStringLiteral("take off"));
     EXPECT_EQ(listed(), (QStringList{"take off", "café society", "hedgehog", "serendipity", "give up"}));
     EXPECT_FALSE(texts().contains(removedNotice));
@@ -240,11 +247,11 @@ TEST_F(VocabularyViewTest, RemovalsAreUndoneMostRecentFirst)
 TEST_F(VocabularyViewTest, AFailedRemovalShowsTheStoresMessageAndKeepsTheUndoStack)
 {
     open();
-    view->remove(stored(QStringLiteral("take off")));
+    awaitBlocking(view->remove(stored(QStringLiteral("take off"))));
     blockTheFile();
     const QString cannotSave = VocabularyStore::StoreError(VocabularyStore::StoreError::Kind::cannotSave).description();
 
-    view->remove(stored(QStringLiteral("hedgehog")));
+    awaitBlocking(view->remove(stored(QStringLiteral("hedgehog"))));
     EXPECT_EQ(view->error(), cannotSave);
     EXPECT_EQ(listed(), (QStringList{"café society", "hedgehog", "serendipity", "give up"}));
     EXPECT_EQ(view->recentlyRemoved().size(), 1);
@@ -257,12 +264,12 @@ TEST_F(VocabularyViewTest, AFailedRemovalShowsTheStoresMessageAndKeepsTheUndoSta
     EXPECT_EQ(view->error(), std::nullopt);
     EXPECT_TRUE(texts().contains(removedNotice)) << "the bar stays while a removal can be undone";
 
-    view->undoRemoval();
+    awaitBlocking(view->undoRemoval());
     EXPECT_EQ(view->error(), cannotSave) << "the restore cannot be written either";
     EXPECT_EQ(view->recentlyRemoved().size(), 1);
 
     ASSERT_TRUE(QDir(file).removeRecursively());
-    view->undoRemoval();
+    awaitBlocking(view->undoRemoval());
     EXPECT_EQ(view->error(), std::nullopt);
     EXPECT_TRUE(view->recentlyRemoved().isEmpty());
     EXPECT_FALSE(texts().contains(removedNotice));
@@ -304,7 +311,7 @@ TEST_F(VocabularyViewTest, ControlsFireTheirCallbacks)
     controlNamed(view.get(), QStringLiteral("Скопировать перевод"))->click();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("взлететь; стремительно пойти в гору"));
     controlNamed(view.get(), QStringLiteral("Удалить из словаря"))->click();
-    EXPECT_EQ(listed().first(), QStringLiteral("café society"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().first() == QStringLiteral("café society"); }));
 }
 
 TEST_F(VocabularyViewTest, ARowsContextMenuExplainsOrRemovesThatRow)
@@ -323,7 +330,7 @@ TEST_F(VocabularyViewTest, ARowsContextMenuExplainsOrRemovesThatRow)
             }
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        const QRect rect = list()->visualItemRect(list()->item(row));
+        const QRect rect = rowRect(row);
         QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(), list()->viewport()->mapToGlobal(rect.center()));
         QApplication::sendEvent(list()->viewport(), &event);
         return offered;
@@ -333,6 +340,7 @@ TEST_F(VocabularyViewTest, ARowsContextMenuExplainsOrRemovesThatRow)
               (QStringList{"Пояснить смысл", "Удалить из словаря"}));
     EXPECT_EQ(opened, QStringList{"hedgehog"});
     chooseInMenu(2, QStringLiteral("Удалить из словаря"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 4; }));
     EXPECT_EQ(listed(), (QStringList{"take off", "café society", "serendipity", "give up"}));
     EXPECT_TRUE(texts().contains(removedNotice));
 }
@@ -340,6 +348,6 @@ TEST_F(VocabularyViewTest, ARowsContextMenuExplainsOrRemovesThatRow)
 TEST_F(VocabularyViewTest, EveryControlHasAnAccessibleName)
 {
     open();
-    view->remove(stored(QStringLiteral("give up")));
+    awaitBlocking(view->remove(stored(QStringLiteral("give up"))));
     EXPECT_EQ(unnamedControls(view.get()), QStringList());
 }

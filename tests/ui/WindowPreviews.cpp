@@ -2,6 +2,7 @@
 // dark palette, into previews/ beside this test program, for review.
 #include "model/LocalModelStatus.h"
 #include "state/Preferences.h"
+#include "tests/AwaitBlocking.h"
 #include "tests/IsolatedHome.h"
 #include "tests/ui/DictionarySamples.h"
 #include "ui/AppWindows.h"
@@ -144,7 +145,7 @@ struct DictionaryWindow {
         : file(folder.filePath(QStringLiteral("Dictionary/words.json"))), store(file)
     {
         for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-            store.save(*entry);
+            awaitBlocking(store.save(*entry));
         view = new VocabularyView(store, {});
         window = &windows.createVocabularyWindow(view);
     }
@@ -175,13 +176,13 @@ TEST_F(WindowPreviews, DictionaryWindowEmptyFilledAndAfterRemoval)
         filled.window->findChild<QLineEdit *>()->setText(QStringLiteral("ежик"));
         shot(filled, "search");
         filled.window->findChild<QLineEdit *>()->clear();
-        filled.view->remove(filled.store.entries().first());
+        awaitBlocking(filled.view->remove(filled.store.entries().first()));
         shot(filled, "removed");
 
         // A folder where the file should be: the next removal cannot be saved.
         ASSERT_TRUE(QFile::remove(filled.file));
         ASSERT_TRUE(QDir().mkdir(filled.file));
-        filled.view->remove(filled.store.entries().first());
+        awaitBlocking(filled.view->remove(filled.store.entries().first()));
         shot(filled, "removal-failed");
 
         VocabularyEntry longWord = DictionarySamples::entry("Rechtsschutzversicherungsgesellschaften",

@@ -128,7 +128,7 @@ TEST(VocabularyStore, WithoutAFileTheFirstSaveCreatesOwnerOnlyFoldersAndFile)
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder.file()).absolutePath())) << "loading creates nothing";
 
     const VocabularyEntry entry = newEntry("take off", "взлететь", "The plane took off.");
-    EXPECT_EQ(store.save(entry), entry) << "a new entry is stored unchanged";
+    EXPECT_EQ(awaitBlocking(store.save(entry)), entry) << "a new entry is stored unchanged";
     EXPECT_EQ(store.entries(), QList<VocabularyEntry>{entry});
 
     const auto ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
@@ -179,7 +179,7 @@ TEST(VocabularyStore, SavesWriteThroughLinksAndKeepTheFilesPermissions)
         }
 
         VocabularyStore store(folder.file());
-        store.save(newEntry("new", "новый"));
+        awaitBlocking(store.save(newEntry("new", "новый")));
         EXPECT_EQ(QFileInfo(folder.file()).isSymLink(), test.links > 0);
         EXPECT_EQ(sources(VocabularyStore(target)), (QStringList{"new", "take off", "run"}));
         struct stat status {};
@@ -249,7 +249,7 @@ TEST(VocabularyStore, FailedSavesSayWhatHappened)
         test.breakIt(mountPoint);
         VocabularyEntry large = newEntry("new", "новый");
         large.meaning = QString(test.meaningSize, QLatin1Char('m'));
-        expectStoreError(test.kind, [&] { store.save(large); });
+        expectStoreError(test.kind, [&] { awaitBlocking(store.save(large)); });
         EXPECT_EQ(store.entries(), twoEntries());
         EXPECT_EQ(folder.read(), twoEntriesFile());
         EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files), QStringList{"words.json"});
@@ -286,7 +286,7 @@ TEST(VocabularyStore, DuplicatesInTheFileLoadAsOneEntryEach)
     const QList<VocabularyEntry> firstReading = store.entries();
     store.reload();
     EXPECT_EQ(store.entries(), firstReading) << "the same identifiers at every reading";
-    store.remove(store.entries()[1].id);
+    awaitBlocking(store.remove(store.entries()[1].id));
     EXPECT_EQ(sources(store), QStringList{"take off"});
 }
 
@@ -298,10 +298,10 @@ TEST(VocabularyStore, RoundTripKeepsTheFileByteForByte)
     EXPECT_EQ(store.loadError(), std::nullopt);
     EXPECT_EQ(store.entries(), twoEntries());
 
-    const auto removed = store.remove(twoEntries()[1].id);
+    const auto removed = awaitBlocking(store.remove(twoEntries()[1].id));
     ASSERT_TRUE(removed.has_value());
     EXPECT_NE(folder.read(), twoEntriesFile());
-    store.restore(*removed);
+    awaitBlocking(store.restore(*removed));
     EXPECT_EQ(folder.read(), twoEntriesFile());
 }
 
@@ -342,9 +342,9 @@ TEST(VocabularyStore, UnreadableFilesAreNeverOverwritten)
         EXPECT_EQ(store.loadError(), unreadableMessage);
         EXPECT_TRUE(store.entries().isEmpty());
 
-        expectStoreError(Kind::unreadable, [&] { store.save(newEntry("new", "новый")); });
-        expectStoreError(Kind::unreadable, [&] { store.restore(twoEntries()[1]); });
-        EXPECT_EQ(store.remove(twoEntries()[0].id), std::nullopt);
+        expectStoreError(Kind::unreadable, [&] { awaitBlocking(store.save(newEntry("new", "новый"))); });
+        expectStoreError(Kind::unreadable, [&] { awaitBlocking(store.restore(twoEntries()[1])); });
+        EXPECT_EQ(awaitBlocking(store.remove(twoEntries()[0].id)), std::nullopt);
         EXPECT_TRUE(store.entries().isEmpty());
         EXPECT_EQ(folder.read(), c.bytes);
         EXPECT_EQ(folder.inode(), inode);
@@ -365,7 +365,7 @@ TEST(VocabularyStore, AFailedReloadKeepsTheEntriesShown)
     store.reload();
     EXPECT_EQ(store.loadError(), unreadableMessage);
     EXPECT_EQ(store.entries(), twoEntries());
-    expectStoreError(Kind::unreadable, [&] { store.remove(twoEntries()[0].id); });
+    expectStoreError(Kind::unreadable, [&] { awaitBlocking(store.remove(twoEntries()[0].id)); });
     EXPECT_EQ(folder.read(), QByteArray("{"));
 }
 
@@ -375,7 +375,7 @@ TEST(VocabularyStore, AFolderInPlaceOfTheFileIsUnreadable)
     QDir().mkpath(folder.file());
     VocabularyStore store(folder.file());
     EXPECT_EQ(store.loadError(), unreadableMessage);
-    expectStoreError(Kind::unreadable, [&] { store.save(newEntry("new", "новый")); });
+    expectStoreError(Kind::unreadable, [&] { awaitBlocking(store.save(newEntry("new", "новый"))); });
     EXPECT_TRUE(QFileInfo(folder.file()).isDir());
 }
 
@@ -388,7 +388,7 @@ TEST(VocabularyStore, AFifoInPlaceOfTheFileIsUnreadableWithoutBlocking)
     VocabularyStore store(folder.file());
     EXPECT_FALSE(fifo.readerWasStuck()) << "the store waited for a writer";
     EXPECT_EQ(store.loadError(), unreadableMessage);
-    expectStoreError(Kind::unreadable, [&] { store.save(newEntry("new", "новый")); });
+    expectStoreError(Kind::unreadable, [&] { awaitBlocking(store.save(newEntry("new", "новый"))); });
 }
 
 TEST(VocabularyStore, ASymbolicLinkToAFileIsRead)
@@ -413,12 +413,12 @@ TEST(VocabularyStore, SavingTheSameExpressionAgainUpdatesOneEntry)
     first.meaning = QStringLiteral("Оторваться от земли.");
     first.examples = {{QStringLiteral("We took off."), QStringLiteral("Мы взлетели.")}};
     first.createdAt = first.updatedAt = utc("2024-01-01T00:00:00Z");
-    store.save(first);
-    store.save(newEntry("other", "другое"));
+    awaitBlocking(store.save(first));
+    awaitBlocking(store.save(newEntry("other", "другое")));
 
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const VocabularyEntry again = newEntry("  take   OFF ", "подняться", "The plane took off.\n");
-    const VocabularyEntry stored = store.save(again);
+    const VocabularyEntry stored = awaitBlocking(store.save(again));
     EXPECT_EQ(store.entries().size(), 2);
     EXPECT_EQ(store.entries().first(), stored) << "the updated entry moves to the front";
     EXPECT_EQ(stored.id, first.id);
@@ -434,7 +434,7 @@ TEST(VocabularyStore, SavingTheSameExpressionAgainUpdatesOneEntry)
     VocabularyEntry enriched = again;
     enriched.meaning = QStringLiteral("Взлететь.");
     enriched.examples = {{QStringLiteral("It took off."), QStringLiteral("Он взлетел.")}};
-    const VocabularyEntry replaced = store.save(enriched);
+    const VocabularyEntry replaced = awaitBlocking(store.save(enriched));
     EXPECT_EQ(replaced.meaning, enriched.meaning);
     EXPECT_EQ(replaced.examples, enriched.examples);
     EXPECT_EQ(VocabularyStore(folder.file()).entries().first().meaning, enriched.meaning);
@@ -444,8 +444,8 @@ TEST(VocabularyStore, AnAbsentContextReplacesABlankOne)
 {
     const StoreFolder folder;
     VocabularyStore store(folder.file());
-    store.save(newEntry("run", "бежать", " "));
-    EXPECT_EQ(store.save(newEntry("run", "бегать")).context, std::nullopt);
+    awaitBlocking(store.save(newEntry("run", "бежать", " ")));
+    EXPECT_EQ(awaitBlocking(store.save(newEntry("run", "бегать"))).context, std::nullopt);
     EXPECT_EQ(store.entries().size(), 1);
 }
 
@@ -453,11 +453,11 @@ TEST(VocabularyStore, DifferentSentencesOrLanguagesAreSeparateEntries)
 {
     const StoreFolder folder;
     VocabularyStore store(folder.file());
-    store.save(newEntry("run", "бежать", "I run."));
-    store.save(newEntry("run", "бежать", "They run."));
-    store.save(newEntry("run", "laufen", "They run.", AppLanguage::german));
-    store.save(newEntry("run", "бежать"));
-    store.save(newEntry("run", "бежать", ""));
+    awaitBlocking(store.save(newEntry("run", "бежать", "I run.")));
+    awaitBlocking(store.save(newEntry("run", "бежать", "They run.")));
+    awaitBlocking(store.save(newEntry("run", "laufen", "They run.", AppLanguage::german)));
+    awaitBlocking(store.save(newEntry("run", "бежать")));
+    awaitBlocking(store.save(newEntry("run", "бежать", "")));
     EXPECT_EQ(store.entries().size(), 4);
     EXPECT_EQ(store.entries().first().context, QString()) << "the last save is in front";
 }
@@ -466,7 +466,7 @@ TEST(VocabularyStore, EntryMatchingFindsBySameKey)
 {
     const StoreFolder folder;
     VocabularyStore store(folder.file());
-    const VocabularyEntry saved = store.save(newEntry("take off", "взлететь", "The plane took off."));
+    const VocabularyEntry saved = awaitBlocking(store.save(newEntry("take off", "взлететь", "The plane took off.")));
     EXPECT_EQ(store.entry(newEntry("Take Off", "x", " The plane took off. ")), saved);
     EXPECT_EQ(store.entry(newEntry("take off", "x")), std::nullopt);
 }
@@ -475,8 +475,8 @@ TEST(VocabularyStore, SavingWithoutSourceOrTranslationFails)
 {
     const StoreFolder folder;
     VocabularyStore store(folder.file());
-    expectStoreError(Kind::empty, [&] { store.save(newEntry(" \n", "перевод")); });
-    expectStoreError(Kind::empty, [&] { store.save(newEntry("text", "\t")); });
+    expectStoreError(Kind::empty, [&] { awaitBlocking(store.save(newEntry(" \n", "перевод"))); });
+    expectStoreError(Kind::empty, [&] { awaitBlocking(store.save(newEntry("text", "\t"))); });
     EXPECT_TRUE(store.entries().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder.file()));
 }
@@ -486,24 +486,24 @@ TEST(VocabularyStore, RemoveAndRestore)
     const StoreFolder folder;
     folder.write(twoEntriesFile());
     VocabularyStore store(folder.file());
-    const VocabularyEntry newest = store.save(newEntry("newest", "новейший"));
+    const VocabularyEntry newest = awaitBlocking(store.save(newEntry("newest", "новейший")));
 
-    EXPECT_EQ(store.remove(QUuid::createUuid()), std::nullopt);
-    const auto removed = store.remove(twoEntries()[0].id);
+    EXPECT_EQ(awaitBlocking(store.remove(QUuid::createUuid())), std::nullopt);
+    const auto removed = awaitBlocking(store.remove(twoEntries()[0].id));
     ASSERT_TRUE(removed.has_value());
     EXPECT_EQ(*removed, twoEntries()[0]);
     EXPECT_EQ(sources(store), QStringList({"newest", "run"}));
     EXPECT_EQ(sources(VocabularyStore(folder.file())), QStringList({"newest", "run"}));
 
-    store.restore(*removed);
+    awaitBlocking(store.restore(*removed));
     EXPECT_EQ(sources(store), QStringList({"newest", "take off", "run"}));
     EXPECT_EQ(store.entries()[1], twoEntries()[0]) << "old id and dates";
 
     // Saved again after a removal: the undo finds the key and does nothing.
-    const auto removedAgain = store.remove(newest.id);
-    const VocabularyEntry resaved = store.save(newEntry("Newest", "снова"));
+    const auto removedAgain = awaitBlocking(store.remove(newest.id));
+    const VocabularyEntry resaved = awaitBlocking(store.save(newEntry("Newest", "снова")));
     const ino_t inode = StoreFolder::inodeOf(folder.file());
-    store.restore(*removedAgain);
+    awaitBlocking(store.restore(*removedAgain));
     EXPECT_EQ(store.entries().first(), resaved);
     EXPECT_EQ(store.entries().size(), 3);
     EXPECT_EQ(StoreFolder::inodeOf(folder.file()), inode) << "nothing written";
@@ -513,19 +513,44 @@ TEST(VocabularyStore, RemovingAnUnknownIdWritesNothing)
 {
     const StoreFolder folder;
     VocabularyStore store(folder.file());
-    EXPECT_EQ(store.remove(QUuid::createUuid()), std::nullopt);
+    EXPECT_EQ(awaitBlocking(store.remove(QUuid::createUuid())), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(folder.file()));
+}
+
+// Changes asked for one after another, none awaited: memory shows none of
+// them until the file holds it, each applies to what the one before left,
+// and one that fails stops none of the others.
+TEST(VocabularyStore, ChangesAreWrittenInTheOrderAskedEachOnTheLastOnesResult)
+{
+    const StoreFolder folder;
+    folder.write(twoEntriesFile());
+    VocabularyStore store(folder.file());
+    QSignalSpy changed(&store, &VocabularyStore::entriesChanged);
+    QCoro::Task<VocabularyEntry> first = store.save(newEntry("walk", "идти"));
+    QCoro::Task<VocabularyEntry> blank = store.save(newEntry("walk", " "));
+    QCoro::Task<VocabularyEntry> second = store.save(newEntry("Walk ", "гулять"));
+    QCoro::Task<std::optional<VocabularyEntry>> removal = store.remove(twoEntries()[1].id);
+    EXPECT_EQ(store.entries(), twoEntries()) << "nothing shows before the file holds it";
+    EXPECT_EQ(changed.count(), 0);
+
+    const VocabularyEntry walk = awaitBlocking(std::move(first));
+    expectStoreError(Kind::empty, [&] { awaitBlocking(std::move(blank)); });
+    EXPECT_EQ(awaitBlocking(std::move(second)).id, walk.id) << "merged into the entry the first save made";
+    EXPECT_EQ(awaitBlocking(std::move(removal)), twoEntries()[1]);
+    EXPECT_EQ(sources(store), (QStringList{"Walk ", "take off"}));
+    EXPECT_EQ(sources(VocabularyStore(folder.file())), sources(store));
+    EXPECT_EQ(changed.count(), 3);
 }
 
 TEST(VocabularyStore, AFailedWriteChangesNothing)
 {
     const StoreFolder folder;
     VocabularyStore store(folder.file());
-    const VocabularyEntry first = store.save(newEntry("first", "первый"));
+    const VocabularyEntry first = awaitBlocking(store.save(newEntry("first", "первый")));
     // A file where the folder should be makes the folder impossible to create.
     VocabularyStore blocked(folder.root() + QStringLiteral("/Velmora/Dictionary/words.json/inner/words.json"));
     QSignalSpy changed(&blocked, &VocabularyStore::entriesChanged);
-    expectStoreError(Kind::cannotSave, [&] { blocked.save(first); });
+    expectStoreError(Kind::cannotSave, [&] { awaitBlocking(blocked.save(first)); });
     EXPECT_TRUE(blocked.entries().isEmpty());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(sources(VocabularyStore(folder.file())), QStringList{"first"}) << "the old file is intact";
@@ -547,14 +572,14 @@ TEST(VocabularyStoreInBackground, LoadsOffTheCallingThreadAndRefusesChangesUntil
     QCoro::Task<> load = store.reloadInBackground();
     EXPECT_TRUE(store.isLoading());
     EXPECT_TRUE(store.entries().isEmpty()) << "read on the calling thread";
-    expectStoreError(Kind::unreadable, [&] { store.save(newEntry("new", "новый")); });
+    expectStoreError(Kind::unreadable, [&] { awaitBlocking(store.save(newEntry("new", "новый"))); });
     awaitBlocking(std::move(load));
 
     EXPECT_FALSE(store.isLoading());
     EXPECT_EQ(loading.count(), 2);
     EXPECT_EQ(store.entries().size(), 2);
     EXPECT_EQ(store.loadError(), std::nullopt);
-    store.save(newEntry("new", "новый"));
+    awaitBlocking(store.save(newEntry("new", "новый")));
     EXPECT_EQ(store.entries().size(), 3);
 }
 

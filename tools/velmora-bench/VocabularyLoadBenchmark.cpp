@@ -1,4 +1,4 @@
-#include "vocabulary/VocabularyFile.h"
+#include "BenchmarkVocabulary.h"
 #include "vocabulary/VocabularyStore.h"
 
 #include <QFile>
@@ -10,37 +10,6 @@
 #include <string>
 
 namespace {
-
-// A vocabulary file of `count` entries, each with a sentence, an explanation
-// and three examples: about 960 bytes an entry as the store writes it, more
-// than the 560 of a reported 95 000-entry file of 53 MB.
-QString writeVocabulary(const QTemporaryDir &folder, int count)
-{
-    QList<VocabularyEntry> entries;
-    entries.reserve(count);
-    const QDateTime time = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    for (int index = 0; index < count; ++index) {
-        const QString number = QString::number(index);
-        VocabularyEntry entry;
-        entry.id = QUuid::createUuid();
-        entry.source = QStringLiteral("expression ") + number;
-        entry.translation = QStringLiteral("выражение ") + number;
-        entry.sourceLanguage = QStringLiteral("en");
-        entry.targetLanguage = AppLanguage::russian;
-        entry.context = QStringLiteral("She used expression %1 in a sentence about her long day at work.").arg(number);
-        entry.meaning = QStringLiteral("Значение выражения %1 в этом предложении.").arg(number);
-        for (int example = 0; example < 3; ++example)
-            entry.examples.append({QStringLiteral("Example %1 of expression %2.").arg(example).arg(number),
-                                   QStringLiteral("Пример %1 выражения %2.").arg(example).arg(number)});
-        entry.createdAt = entry.updatedAt = time.addSecs(index);
-        entries.append(entry);
-    }
-    const QString path = folder.path() + QStringLiteral("/words.json");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(VocabularyFile::encode(entries)) < 0)
-        qFatal("cannot write the benchmark vocabulary");
-    return path;
-}
 
 // VmHWM (the peak resident size) and VmRSS of this process, in bytes.
 long long statusBytes(const char *field)
@@ -65,7 +34,7 @@ void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 void VocabularyLoad(benchmark::State &state)
 {
     const QTemporaryDir folder;
-    const QString path = writeVocabulary(folder, int(state.range(0)));
+    const QString path = BenchmarkVocabulary::write(folder, int(state.range(0)));
     long long peakAbove = 0;
     for (auto _ : state) {
         resetPeakMemory();
