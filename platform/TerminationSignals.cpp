@@ -11,6 +11,10 @@
 
 namespace {
 
+// Logging out, `kill`, Ctrl+C, and the terminal or session that started
+// the process going away.
+constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 // The handler may only do async-signal-safe work: it writes the signal's
 // number into a pipe that the main thread's event loop watches.
 int signalPipe[2] = {-1, -1};
@@ -43,14 +47,14 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
         qFatal("cannot create the signal pipe");
     m_notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
-    handle(SIGTERM, onSignal);
-    handle(SIGINT, onSignal);
+    for (const int signal : endingSignals)
+        handle(signal, onSignal);
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    handle(SIGTERM, SIG_DFL);
-    handle(SIGINT, SIG_DFL);
+    for (const int signal : endingSignals)
+        handle(signal, SIG_DFL);
     m_notifier.reset();
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
@@ -72,8 +76,8 @@ void TerminationSignals::readSignal()
         if (m_received != 0)
             continue;
         m_received = number;
-        handle(SIGTERM, SIG_DFL);
-        handle(SIGINT, SIG_DFL);
+        for (const int signal : endingSignals)
+            handle(signal, SIG_DFL);
         m_stop.request_stop();
         emit requested(number);
     }

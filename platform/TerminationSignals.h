@@ -6,10 +6,11 @@
 #include <memory>
 #include <stop_token>
 
-// SIGTERM and SIGINT (logging out, `kill`, Ctrl+C) turned into a stop request
-// on the main thread, so that running work — a model transfer above all —
-// ends the orderly way before the process does. The first signal requests
-// the stop; a second one ends the process at once, as without this object.
+// SIGTERM, SIGINT and SIGHUP (logging out, `kill`, Ctrl+C, a closed terminal)
+// turned into a stop request on the main thread, so that running work — a
+// model transfer, the user's clipboard — ends the orderly way before the
+// process does. The first signal requests the stop; a second one ends the
+// process at once, as without this object.
 // One instance at a time; its destruction restores the default handling.
 class TerminationSignals : public QObject {
     Q_OBJECT

@@ -136,6 +136,7 @@ TEST_F(DownloadTermination, BytesOfAnEndedProcessAreContinuedWithARangedRequest)
         {"SIGKILL", [](QProcess &process) { process.kill(); }, false},
         {"SIGTERM", [](QProcess &process) { process.terminate(); }, true},
         {"SIGINT", [](QProcess &process) { ::kill(pid_t(process.processId()), SIGINT); }, true},
+        {"SIGHUP", [](QProcess &process) { ::kill(pid_t(process.processId()), SIGHUP); }, true},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
