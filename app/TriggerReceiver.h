@@ -2,14 +2,22 @@
 
 #include "state/Command.h"
 
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
 
 // The running Velmora's side of `velmora --trigger`: a call on the session
 // bus that starts a workflow the way its hot key does. Desktops that grant no
 // global hot keys (Wayland) bind the command in their keyboard settings.
-class TriggerReceiver : public QObject {
+// Any process of the user can call it, so it takes only its three words, and
+// a flood of calls starts few workflows and leaves the event loop free for
+// the hot keys.
+class TriggerReceiver : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "local.dovrin.velmora.Trigger")
 
@@ -17,8 +25,12 @@ public:
     // This object's place on the running instance's bus name.
     static const QString objectPath;
     static const QString interfaceName;
+    // Triggers closer together than this run as one: the latest.
+    static constexpr int spacingMs = 100;
+    // The most triggers held while Velmora starts; older ones are dropped.
+    static constexpr qsizetype mostHeld = 3;
 
-    using QObject::QObject;
+    explicit TriggerReceiver(QObject *parent = nullptr);
 
     // Puts this object on the session bus; false without one.
     bool publish();
@@ -29,7 +41,8 @@ public:
     void open();
 
 public slots:
-    // "read", "replace" or "proofread"; anything else is ignored.
+    // "read", "replace" or "proofread"; anything else is answered with an
+    // InvalidArgs error and ignored.
     Q_SCRIPTABLE void Trigger(const QString &action);
 
 signals:
@@ -37,8 +50,12 @@ signals:
     void commandRequested(Command command);
 
 private:
-    void run(const QString &action);
+    void runWaiting();
 
     bool m_open = false;
-    QStringList m_held;
+    std::vector<Command> m_held;
+    // The latest trigger that came while the last one was less than
+    // spacingMs ago.
+    std::optional<Command> m_waiting;
+    QTimer m_spacing;
 };

@@ -4,6 +4,7 @@
 #include "tools/test-desktop/WaitUntil.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ TEST_F(TriggerCommandTest, RunsTheWorkflowInTheRunningInstance)
         EXPECT_EQ(outcome.status, 0) << outcome.error.toStdString();
         EXPECT_TRUE(outcome.output.isEmpty());
         EXPECT_TRUE(outcome.error.isEmpty());
+        // A trigger close behind the one before runs once the spacing ends.
+        EXPECT_TRUE(waitUntil([&] { return !received.isEmpty(); }, 1000));
         EXPECT_EQ(received, QStringList{action});
     }
 }
@@ -90,6 +93,54 @@ TEST_F(TriggerCommandTest, TriggersDuringTheLaunchRunOnceItHasRun)
     const Outcome outcome = trigger({QStringLiteral("--trigger"), QStringLiteral("replace")});
     EXPECT_EQ(outcome.status, 0) << outcome.error.toStdString();
     EXPECT_EQ(received, (QStringList{"proofread", "read", "replace"}));
+}
+
+// Calls Trigger from another process of the user (call_trigger.py) while
+// this process keeps answering; gives the line it printed: "ok" or the name
+// of the error.
+QString callTrigger(const QStringList &arguments)
+{
+    QProcess caller;
+    caller.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(CALL_TRIGGER_SCRIPT)} + arguments);
+    const bool ended = waitUntil([&] { return caller.state() == QProcess::NotRunning; }, 120000);
+    EXPECT_TRUE(ended) << "call_trigger.py did not end";
+    EXPECT_EQ(caller.exitCode(), 0) << caller.readAllStandardError().toStdString();
+    return QString::fromUtf8(caller.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(TriggerCommandTest, AnythingButTheThreeWordsIsAnsweredWithAnError)
+{
+    startInstance();
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    const struct {
+        const char *name;
+        QStringList call;
+    } cases[] = {
+        {"unknown word", {"word", "bogus"}},
+        {"empty", {"word", ""}},
+        {"a word in capitals", {"word", "READ"}},
+        {"a word with more after it", {"word", "read "}},
+        {"70 MB", {"sized", "70"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(callTrigger(c.call), invalid);
+    }
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_EQ(callTrigger({"word", "read"}), QStringLiteral("ok")) << "the bus still serves calls";
+    EXPECT_TRUE(waitUntil([&] { return received == QStringList{"read"}; }, 1000)) << received.join(u',').toStdString();
+}
+
+TEST_F(TriggerCommandTest, AFloodOfCallsStartsFewWorkflowsAndTheLatestLast)
+{
+    startInstance();
+    QElapsedTimer flooding;
+    flooding.start();
+    EXPECT_EQ(callTrigger({"flood", "5000", "proofread"}), QStringLiteral("ok"));
+    EXPECT_TRUE(waitUntil([&] { return !received.isEmpty() && received.last() == QStringLiteral("proofread"); }, 1000))
+        << "the latest trigger runs";
+    // One run per spacing at most, and the first one at once.
+    EXPECT_LE(received.size(), flooding.elapsed() / TriggerReceiver::spacingMs + 2) << received.size();
 }
 
 TEST_F(TriggerCommandTest, FailuresSayWhyInOneLine)

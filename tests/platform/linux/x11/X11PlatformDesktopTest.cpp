@@ -219,10 +219,11 @@ using TrustDesktopTest = DesktopTest;
 
 TEST_F(TrustDesktopTest, TrustFollowsTheDesktopsAccessibilitySwitch)
 {
+    // The answer follows in the background, one question later.
     setAccessibilityEnabled(false);
-    EXPECT_FALSE(platform().trust.isTrusted());
-    EXPECT_TRUE(platform().trust.requestTrust());
-    EXPECT_TRUE(platform().trust.isTrusted());
+    EXPECT_TRUE(waitUntil([&] { return !platform().trust.isTrusted(); }));
+    platform().trust.requestTrust();
+    EXPECT_TRUE(waitUntil([&] { return platform().trust.isTrusted(); }));
 }
 
 } // namespace
