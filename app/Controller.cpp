@@ -111,6 +111,7 @@ void Controller::launch(const QStringList &arguments)
             m_selection.requestPermission();
     }
     m_preferences.defaults().setValue(hasLaunchedKey, true);
+    m_preferences.saveDefaults();
 }
 
 void Controller::pollPermission()

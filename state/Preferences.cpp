@@ -24,6 +24,7 @@ void assignStored(Preferences *preferences, Value &field, const Value &value, co
                   void (Preferences::*changed)())
 {
     preferences->defaults().setValue(key, value.rawValue());
+    preferences->saveDefaults();
     assign(preferences, field, value, changed);
 }
 
@@ -43,6 +44,17 @@ Preferences::Preferences(QSettings &defaults, bool accessibilityGranted, QObject
     if (defaults.value(shortcutBindingsVersionKey, 0).toInt() <= 2) {
         defaults.setValue(shortcutStyleKey, m_shortcutStyle.rawValue());
         defaults.setValue(shortcutBindingsVersionKey, shortcutBindingsVersion);
+        saveDefaults();
+    }
+}
+
+void Preferences::saveDefaults()
+{
+    m_defaults.sync();
+    // QSettings keeps the first error it met; once failed, saving stays failed.
+    if (m_defaultsSaved && m_defaults.status() != QSettings::NoError) {
+        m_defaultsSaved = false;
+        emit defaultsSavedChanged();
     }
 }
 

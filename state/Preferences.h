@@ -26,6 +26,7 @@ class Preferences : public QObject {
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted WRITE setAccessibilityGranted NOTIFY accessibilityGrantedChanged)
     Q_PROPERTY(bool sessionOffersShortcuts READ sessionOffersShortcuts WRITE setSessionOffersShortcuts
                    NOTIFY sessionOffersShortcutsChanged)
+    Q_PROPERTY(bool defaultsSaved READ defaultsSaved NOTIFY defaultsSavedChanged)
 
 public:
     // The version of the stored shortcut bindings this build writes.
@@ -60,6 +61,12 @@ public:
     void setSessionOffersShortcuts(bool offered);
 
     QSettings &defaults() const { return m_defaults; }
+    // Writes what was set in the defaults store to its file now. Where the
+    // file cannot be written (a read-only configuration folder, a full
+    // disk), the values hold until the process ends and defaultsSaved()
+    // turns false for good.
+    void saveDefaults();
+    bool defaultsSaved() const { return m_defaultsSaved; }
 
 signals:
     void readingLanguageChanged();
@@ -70,6 +77,7 @@ signals:
     void proofreadingShortcutWarningChanged();
     void accessibilityGrantedChanged();
     void sessionOffersShortcutsChanged();
+    void defaultsSavedChanged();
 
 private:
     QSettings &m_defaults;
@@ -81,4 +89,5 @@ private:
     std::optional<QString> m_proofreadingShortcutWarning;
     bool m_accessibilityGranted = false;
     bool m_sessionOffersShortcuts = true;
+    bool m_defaultsSaved = true;
 };

@@ -27,6 +27,8 @@
 #include <algorithm>
 
 const QString SettingsView::loginFailure = QStringLiteral("Не удалось изменить автозапуск. Попробуй ещё раз.");
+const QString SettingsView::unsavedSettings =
+    QStringLiteral("Настройки не сохраняются: файл %1 закрыт для записи. Выбор действует до выхода из Velmora.");
 
 namespace {
 
@@ -86,6 +88,8 @@ SettingsView::SettingsView(Preferences &preferences, LocalModelStatus &modelStat
     layout->addWidget(m_shortcutWarning);
     m_proofreadingWarning = textLabel({}, uiFont(11), Tone::warning, Lines::wrapped);
     layout->addWidget(m_proofreadingWarning);
+    m_unsavedWarning = textLabel({}, uiFont(11), Tone::warning, Lines::wrapped);
+    layout->addWidget(m_unsavedWarning);
     layout->addWidget(accessBlock());
 
     auto *vocabulary = new QToolButton;
@@ -116,6 +120,7 @@ SettingsView::SettingsView(Preferences &preferences, LocalModelStatus &modelStat
     connect(&m_preferences, &Preferences::writingLanguageChanged, this, &SettingsView::renderLanguages);
     connect(&m_preferences, &Preferences::shortcutWarningChanged, this, &SettingsView::renderWarnings);
     connect(&m_preferences, &Preferences::proofreadingShortcutWarningChanged, this, &SettingsView::renderWarnings);
+    connect(&m_preferences, &Preferences::defaultsSavedChanged, this, &SettingsView::renderWarnings);
     connect(&m_preferences, &Preferences::accessibilityGrantedChanged, this, &SettingsView::renderAccess);
     connect(&m_preferences, &Preferences::launchAtLoginChanged, this, &SettingsView::launchAtLoginChanged);
 
@@ -288,6 +293,9 @@ void SettingsView::renderWarnings()
     };
     show(m_shortcutWarning, m_preferences.shortcutWarning());
     show(m_proofreadingWarning, m_preferences.proofreadingShortcutWarning());
+    show(m_unsavedWarning, m_preferences.defaultsSaved()
+                               ? std::nullopt
+                               : std::optional(unsavedSettings.arg(m_preferences.defaults().fileName())));
 }
 
 void SettingsView::renderAccess()

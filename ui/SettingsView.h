@@ -29,6 +29,8 @@ public:
 
     static constexpr int width = 450;
     static const QString loginFailure;
+    // Shown while the choices cannot be written to the settings file.
+    static const QString unsavedSettings;
 
     SettingsView(Preferences &preferences, LocalModelStatus &modelStatus, Callbacks callbacks, QWidget *parent = nullptr);
 
@@ -64,6 +66,7 @@ private:
     QLabel *m_shortcutStyleTitle = nullptr;
     QLabel *m_shortcutWarning = nullptr;
     QLabel *m_proofreadingWarning = nullptr;
+    QLabel *m_unsavedWarning = nullptr;
     QWidget *m_grantedSymbol = nullptr;
     QWidget *m_missingSymbol = nullptr;
     QLabel *m_accessTitle = nullptr;

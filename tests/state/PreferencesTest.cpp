@@ -3,12 +3,18 @@
 #include "tests/IsolatedHome.h"
 #include "tests/NotificationRecorder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -143,6 +149,50 @@ TEST(Preferences, EveryAssignmentNotifiesOnceEvenWhenEqual)
     EXPECT_EQ(recorder.names(),
               QStringList({"readingLanguage", "writingLanguage", "shortcutStyle", "launchAtLogin", "shortcutWarning",
                            "proofreadingShortcutWarning", "accessibilityGranted", "sessionOffersShortcuts"}));
+}
+
+TEST(Preferences, ChoicesThatCannotBeWrittenSaySoOnceAndHoldUntilTheEnd)
+{
+    struct Case {
+        const char *name;
+        // Makes the store's file unwritable; false where this user cannot.
+        std::function<bool(QTemporaryDir &)> block;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"writable", [](QTemporaryDir &) { return true; }, true},
+        {"a file where the folder should be",
+         [](QTemporaryDir &folder) {
+             QFile blocker(folder.filePath(QStringLiteral("config")));
+             return blocker.open(QIODevice::WriteOnly);
+         },
+         false},
+        {"read-only folder",
+         [](QTemporaryDir &folder) {
+             const QString config = folder.filePath(QStringLiteral("config"));
+             return QDir().mkpath(config) && ::chmod(qPrintable(config), 0555) == 0 && ::geteuid() != 0;
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        if (!c.block(folder))
+            continue; // root writes into a read-only folder
+        QSettings settings(folder.filePath(QStringLiteral("config/velmora.conf")), QSettings::IniFormat);
+        // Current bindings: the creation itself writes nothing.
+        settings.setValue(QStringLiteral("shortcutBindingsVersion"), Preferences::shortcutBindingsVersion);
+        Preferences preferences(settings, false);
+        EXPECT_TRUE(preferences.defaultsSaved());
+        NotificationRecorder recorder(&preferences);
+        preferences.setReadingLanguage(AppLanguage::german);
+        preferences.setWritingLanguage(AppLanguage::french);
+        EXPECT_EQ(preferences.defaultsSaved(), c.saved);
+        EXPECT_EQ(recorder.names().count(QStringLiteral("defaultsSaved")), c.saved ? 0 : 1);
+        EXPECT_EQ(preferences.readingLanguage(), AppLanguage::german) << "the choice holds while Velmora runs";
+        EXPECT_EQ(settings.value(QStringLiteral("writingLanguage")).toString(), QStringLiteral("fr"));
+        ::chmod(qPrintable(folder.filePath(QStringLiteral("config"))), 0755);
+    }
 }
 
 TEST(Preferences, StandardDefaultsLiveInTheUserConfigFolder)

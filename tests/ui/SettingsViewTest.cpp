@@ -264,6 +264,25 @@ TEST_F(SettingsViewTest, AFailedLoginChangeShowsTheMessageUntilTheNextSuccess)
     EXPECT_FALSE(visibleTexts(view.get()).contains(SettingsView::loginFailure));
 }
 
+TEST_F(SettingsViewTest, SettingsThatCannotBeSavedAreNamedOnce)
+{
+    // A file where the settings' folder should be: nothing can be written.
+    QFile blocker(folder.filePath(QStringLiteral("config")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings unwritable(folder.filePath(QStringLiteral("config/velmora.conf")), QSettings::IniFormat);
+    unwritable.setValue(QStringLiteral("shortcutBindingsVersion"), Preferences::shortcutBindingsVersion);
+    Preferences blocked(unwritable, false);
+    SettingsView view(blocked, status, {});
+    view.show();
+    const QString warning = SettingsView::unsavedSettings.arg(unwritable.fileName());
+    EXPECT_FALSE(visibleTexts(&view).contains(warning));
+
+    blocked.setReadingLanguage(AppLanguage::german);
+    blocked.setWritingLanguage(AppLanguage::french);
+    EXPECT_EQ(visibleTexts(&view).count(warning), 1);
+}
+
 TEST_F(SettingsViewTest, ShowingAgainReadsTheLoginItemChangedOutside)
 {
     const auto view = makeView();
