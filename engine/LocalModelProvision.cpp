@@ -11,3 +11,8 @@ QCoro::Task<QString> LocalModelProvision::prepare(Progress progress, std::stop_t
 }
 
 void LocalModelProvision::invalidateVerification() { LocalModelStore::invalidateVerification(); }
+
+QCoro::Task<bool> LocalModelProvision::filesIntact(std::stop_token stop)
+{
+    return LocalModelStore::verify(LocalModelStore::directory(), LocalModelStore::manifest(), std::move(stop));
+}

@@ -9,4 +9,5 @@ public:
     QString revision() const override;
     QCoro::Task<QString> prepare(Progress progress, std::stop_token stop) override;
     void invalidateVerification() override;
+    QCoro::Task<bool> filesIntact(std::stop_token stop) override;
 };

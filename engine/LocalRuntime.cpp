@@ -3,6 +3,7 @@
 #include "async/Cancellation.h"
 #include "async/Completion.h"
 #include "engine/LlmLanguageModel.h"
+#include "llm/Error.h"
 #include "state/VelmoraError.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr int warmUpBudget = 2;
+// A text that needs this many tokens for each of its bytes and more has met
+// a model that no longer finds the end of its answer.
+constexpr qint64 tokensPerByteOfDamage = 4;
 
 // Queued onto the main thread, where every caller of the runtime lives.
 template <class Function>
@@ -107,17 +111,29 @@ QCoro::Task<QString> LocalRuntime::generate(QString system, QString user, int ma
         }
     });
 
-    {
+    try {
         // Abandoning the request stops the model before its next token.
         std::stop_callback abandon(stop, [generation] { generation->stop = true; });
         co_await generation->finished.wait(stop);
+    } catch (const llm::NonFiniteValue &) {
+        suspectDamage();
+        throw;
     }
     checkCancellation(stop);
 
     // Stopping exactly at the budget counts as truncated even when the model
     // had finished: the two cannot be told apart.
-    if (generation->record.generatedTokens >= maxTokens && !allowTruncation)
+    if (generation->record.generatedTokens >= maxTokens && !allowTruncation) {
+        if (qint64(user.toUtf8().size()) * tokensPerByteOfDamage <= maxTokens)
+            suspectDamage();
         throw VelmoraError::engine(
             QString::fromUtf8("Фрагмент слишком длинный. Выдели предложение или абзац покороче."));
+    }
     co_return QString::fromStdString(generation->output);
+}
+
+void LocalRuntime::suspectDamage()
+{
+    if (m_suspicion)
+        m_suspicion();
 }

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <vector>
@@ -27,6 +28,13 @@ public:
     LocalRuntime &operator=(const LocalRuntime &) = delete;
 
     bool hasModel() const { return m_model != nullptr; }
+    // Drops the model; a generation still running keeps it until it ends.
+    void unload() { m_model.reset(); }
+
+    // Called on the main thread when an answer looks like damaged weights:
+    // values that are not finite numbers, or a short text whose answer runs
+    // into the token budget (at least four tokens for each byte it holds).
+    void setDamageSuspicion(std::function<void()> suspicion) { m_suspicion = std::move(suspicion); }
 
     // Loads once and warms the model up with a two-token generation. A failed
     // warm-up drops the model again, so a later load starts afresh. A stop
@@ -43,7 +51,10 @@ public:
 private:
     struct Generation;
 
+    void suspectDamage();
+
     LanguageModelLoader m_loader;
+    std::function<void()> m_suspicion;
     std::shared_ptr<LanguageModel> m_model;
     std::vector<std::weak_ptr<Generation>> m_generations;
     // Declared last: its destructor joins the worker before anything the

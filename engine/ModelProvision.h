@@ -7,7 +7,7 @@
 #include <stop_token>
 
 // Where the engine's model files come from: the store that downloads and
-// verifies them. The engine sees only these three operations, so its
+// verifies them. The engine sees only these operations, so its
 // preparation rules can be exercised without a network or a disk.
 class ModelProvision {
 public:
@@ -22,4 +22,7 @@ public:
     // Makes the next preparation hash every file again instead of trusting
     // its earlier verification.
     virtual void invalidateVerification() = 0;
+    // Hashes every file of the prepared model again; false when one no longer
+    // matches the manifest.
+    virtual QCoro::Task<bool> filesIntact(std::stop_token stop) = 0;
 };

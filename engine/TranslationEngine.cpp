@@ -8,6 +8,7 @@
 #include "engine/features/Proofreading.h"
 #include "engine/features/Translation.h"
 #include "engine/features/UsageExamples.h"
+#include "platform/Log.h"
 #include "state/VelmoraError.h"
 
 #include <QUuid>
@@ -26,9 +27,39 @@ TranslationEngine::TranslationEngine()
 TranslationEngine::TranslationEngine(std::unique_ptr<ModelProvision> provision, LanguageModelLoader loader)
     : m_runtime(std::move(loader)), m_provision(std::move(provision))
 {
+    m_runtime.setDamageSuspicion([this] { suspectDamage(); });
 }
 
-TranslationEngine::~TranslationEngine() { *m_self = nullptr; }
+TranslationEngine::~TranslationEngine()
+{
+    *m_self = nullptr;
+    if (m_recheck)
+        m_recheck->cancel();
+}
+
+void TranslationEngine::suspectDamage()
+{
+    // A model that is still loading fails by itself; one check at a time.
+    if (m_status.phase().kind != Phase::Kind::ready || (m_recheck && m_recheck->isRunning()))
+        return;
+    VelmoraLog::write(LogCategory::workflow, LogLevel::standard, QStringLiteral("model_files_recheck"));
+    m_recheck = TaskHandle::start(
+        [this, engine = std::weak_ptr<TranslationEngine *>(m_self)](std::stop_token stop) { return recheckFiles(engine, stop); });
+}
+
+QCoro::Task<> TranslationEngine::recheckFiles(std::weak_ptr<TranslationEngine *> engine, std::stop_token stop)
+{
+    // Named first: GCC 12 mishandles temporaries inside co_await expressions.
+    QCoro::Task<bool> checking = m_provision->filesIntact(stop);
+    const bool intact = co_await std::move(checking);
+    const auto self = engine.lock();
+    if (!self || !*self || intact || m_status.phase().kind != Phase::Kind::ready)
+        co_return;
+    VelmoraLog::write(LogCategory::workflow, LogLevel::standard, QStringLiteral("model_files_damaged"));
+    m_provision->invalidateVerification();
+    m_runtime.unload();
+    m_status.setPhase(Phase::waiting());
+}
 
 QCoro::Task<> TranslationEngine::prepare(std::stop_token stop)
 {

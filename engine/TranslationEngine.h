@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/SharedTask.h"
+#include "async/TaskHandle.h"
 #include "engine/BoundedCache.h"
 #include "engine/LocalRuntime.h"
 #include "engine/LruCache.h"
@@ -63,6 +64,11 @@ private:
     };
 
     QCoro::Task<> runPreparation(QUuid id, std::shared_ptr<Preparation> preparation);
+    // An answer looked like damaged weights: the files are hashed again in
+    // the background, once at a time, and when one no longer matches the
+    // model is put aside, so the next request fetches it again.
+    void suspectDamage();
+    QCoro::Task<> recheckFiles(std::weak_ptr<TranslationEngine *> engine, std::stop_token stop);
 
     // The one path of every model feature: the answer from memory when there
     // is one; otherwise the model prepared, `run(stop)` awaited and its
@@ -76,6 +82,7 @@ private:
     // Exists only while a preparation runs; the preparation clears it itself
     // when it ends, whether or not anyone is still waiting.
     std::shared_ptr<Preparation> m_preparation;
+    std::optional<TaskHandle> m_recheck;
     TranslationCache m_cache{64};
     BoundedCache<std::vector<UsageExample>> m_exampleCache{32};
     BoundedCache<QString> m_meaningCache{64};

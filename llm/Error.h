@@ -12,4 +12,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The model computed a value that is not a finite number: its weights are
+// probably damaged.
+class NonFiniteValue : public Error {
+public:
+    using Error::Error;
+};
+
 } // namespace llm

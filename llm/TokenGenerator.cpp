@@ -30,7 +30,7 @@ std::span<const float> checkedLogits(std::span<const float> logits)
 {
     for (const float value : logits)
         if (!std::isfinite(value))
-            throw Error("the model computed a value that is not a finite number; its weights are probably damaged");
+            throw NonFiniteValue("the model computed a value that is not a finite number; its weights are probably damaged");
     return logits;
 }
 

@@ -180,6 +180,18 @@ void LocalModelStore::invalidateVerification()
     }
 }
 
+QCoro::Task<bool> LocalModelStore::verify(QString directory, ModelManifest manifest, std::stop_token stop)
+{
+    for (const ModelManifest::File &file : manifest.files) {
+        // Named first: GCC 12 mishandles temporaries inside co_await expressions.
+        QCoro::Task<bool> checking = validFile(directory + QLatin1Char('/') + file.name, file, stop);
+        const bool valid = co_await std::move(checking);
+        if (!valid)
+            co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<bool> LocalModelStore::validFile(QString path, ModelManifest::File file, std::stop_token stop)
 {
     // Waited for without the stop token: the worker itself stops at the next

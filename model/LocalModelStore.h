@@ -52,6 +52,10 @@ public:
     // hashes every file again.
     static void invalidateVerification();
 
+    // Hashes every file of `manifest` in `directory`, on a worker thread;
+    // false as soon as one does not match.
+    static QCoro::Task<bool> verify(QString directory, ModelManifest manifest, std::stop_token stop);
+
     // Hashes the file on a worker thread and compares size and digest.
     static QCoro::Task<bool> validFile(QString path, ModelManifest::File file, std::stop_token stop);
 

@@ -275,6 +275,7 @@ public:
         co_return co_await never.wait();
     }
     void invalidateVerification() override {}
+    QCoro::Task<bool> filesIntact(std::stop_token) override { co_return true; }
 
 private:
     Completion<QString> m_never;

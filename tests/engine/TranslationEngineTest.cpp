@@ -5,6 +5,9 @@
 #include "tests/AwaitBlocking.h"
 #include "tests/fakes/ScriptedLanguageModel.h"
 #include "tests/fakes/ScriptedModelProvision.h"
+#include "llm/Error.h"
+
+#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +290,59 @@ TEST_F(TranslationEngineTest, MeaningAndProofreadingAreCached)
     const ProofreadingResult second = awaitBlocking(engine.proofread(QStringLiteral("I has a apple."), AppLanguage::russian));
     EXPECT_EQ(first, second);
     EXPECT_EQ(generations(), 3u) << "correction, explanation, localisation, once";
+}
+
+} // namespace
+
+namespace {
+
+// Zeroed or garbled weights give answers that never end or values that are
+// no numbers; such answers have the files hashed again in the background,
+// and damaged files are fetched again at the next request.
+TEST_F(TranslationEngineTest, AnswersThatLookLikeDamagedWeightsHaveTheFilesCheckedAgain)
+{
+    Reply wholeBudget;
+    wholeBudget.chunks = {"la la la"};
+    wholeBudget.usesWholeBudget = true;
+    const struct {
+        const char *name;
+        QString text;
+        Reply reply;
+        bool checked;
+    } cases[] = {
+        {"a short phrase runs into the budget", QStringLiteral("good morning"), wholeBudget, true},
+        {"a long text runs into the budget", QString(200, QLatin1Char('a')), wholeBudget, false},
+        {"values that are no numbers", QStringLiteral("good evening"),
+         Reply::failure(std::make_exception_ptr(llm::NonFiniteValue("not a finite number"))), true},
+        {"another failure", QStringLiteral("good night"),
+         Reply::failure(std::make_exception_ptr(VelmoraError::invalidResponse())), false},
+    };
+    makeReady();
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        provision->fileChecks = 0;
+        model->enqueue(test.reply);
+        EXPECT_TRUE(errorOf(engine.translate(test.text, AppLanguage::russian, std::nullopt)));
+        awaitBlocking(QCoro::sleepFor(std::chrono::milliseconds(20)));
+        EXPECT_EQ(provision->fileChecks, test.checked ? 1 : 0);
+        EXPECT_EQ(engine.status().phase().kind, Kind::ready) << "intact files keep the model";
+    }
+    EXPECT_EQ(provision->invalidations, 0);
+
+    provision->intact = false;
+    model->enqueue(wholeBudget);
+    EXPECT_TRUE(errorOf(engine.translate(QStringLiteral("hello"), AppLanguage::russian, std::nullopt)));
+    awaitBlocking(QCoro::sleepFor(std::chrono::milliseconds(20)));
+    EXPECT_EQ(provision->invalidations, 1);
+    EXPECT_FALSE(engine.runtime().hasModel());
+    EXPECT_EQ(engine.status().phase().kind, Kind::waiting);
+
+    provision->renew();
+    const int preparesBefore = provision->prepares;
+    QCoro::Task<TranslationResult> next = engine.translate(QStringLiteral("hello again"), AppLanguage::russian, std::nullopt);
+    provision->answer.resolve(QStringLiteral("/models/scripted"));
+    awaitBlocking(std::move(next));
+    EXPECT_EQ(provision->prepares, preparesBefore + 1) << "the next request prepares the model again";
 }
 
 } // namespace

@@ -8,3 +8,9 @@ QCoro::Task<QString> ScriptedModelProvision::prepare(Progress progress, std::sto
     const Completion<QString> current = answer;
     co_return co_await current.wait(stop);
 }
+
+QCoro::Task<bool> ScriptedModelProvision::filesIntact(std::stop_token)
+{
+    ++fileChecks;
+    co_return intact;
+}

@@ -11,6 +11,8 @@ public:
     Completion<QString> answer;
     int prepares = 0;
     int invalidations = 0;
+    bool intact = true;  // what a check of the files finds
+    int fileChecks = 0;
     Progress lastProgress;
     std::stop_token lastStop;
 
@@ -20,4 +22,5 @@ public:
     QString revision() const override { return revisionText; }
     QCoro::Task<QString> prepare(Progress progress, std::stop_token stop) override;
     void invalidateVerification() override { ++invalidations; }
+    QCoro::Task<bool> filesIntact(std::stop_token stop) override;
 };

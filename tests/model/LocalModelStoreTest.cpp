@@ -251,6 +251,20 @@ TEST_F(LocalModelStoreTest, FilesChangedAfterVerificationAreHashedAgainBeforeUse
     }
 }
 
+// What the engine asks when answers look like damaged weights: the files
+// as they are now, whatever the marker says.
+TEST_F(LocalModelStoreTest, VerifyHashesEveryFileAsItIsNow)
+{
+    prepare();
+    EXPECT_TRUE(awaitBlocking(LocalModelStore::verify(directory, manifest, {})));
+    QFile weights(path(QStringLiteral("model.safetensors")));
+    ASSERT_TRUE(weights.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(weights.seek(contents[1].size() / 2));
+    weights.write(QByteArray(1024, '\0'));
+    weights.close();
+    EXPECT_FALSE(awaitBlocking(LocalModelStore::verify(directory, manifest, {})));
+}
+
 TEST_F(LocalModelStoreTest, MarkerWithLineFeedRehashesEveryFileAndIsRewrittenExactly)
 {
     prepare();

@@ -37,6 +37,7 @@ public:
     QString revision() const override { return m_folder; }
     QCoro::Task<QString> prepare(Progress, std::stop_token) override { co_return m_folder; }
     void invalidateVerification() override {}
+    QCoro::Task<bool> filesIntact(std::stop_token) override { co_return true; }
 
 private:
     QString m_folder;
