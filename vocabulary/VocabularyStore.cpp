@@ -233,30 +233,41 @@ QCoro::Task<> VocabularyStore::persist(Change change)
     co_await turn;
     if (!self)
         throw CancellationError();
-    const std::optional<QList<VocabularyEntry>> list = change(m_entries);
-    if (!list)
-        co_return;
-    if (m_loadError || m_loading)
-        throw StoreError(StoreError::Kind::unreadable);
-    // Encoding tens of thousands of entries and writing them takes seconds.
-    auto write = [path = m_fileURL, list = *list]() -> std::optional<StoreError::Kind> {
+    struct Outcome {
+        std::optional<QList<VocabularyEntry>> list;  // none: nothing to write
+        std::optional<StoreError::Kind> failure;
+    };
+    // Finding an entry's key among tens of thousands, encoding them all and
+    // writing the file take long: all of it runs on a worker, while this
+    // coroutine waits and the main thread goes on.
+    auto work = [path = m_fileURL, current = m_entries, writable = !m_loadError && !m_loading,
+                 change = std::move(change)]() -> Outcome {
+        Outcome outcome{change(current), std::nullopt};
+        if (!outcome.list)
+            return outcome;
+        if (!writable) {
+            outcome.failure = StoreError::Kind::unreadable;
+            return outcome;
+        }
         try {
             makeFolder(QFileInfo(path).absolutePath());
             // A new file is owner-only before it takes its place, so its
             // contents are never readable by others; an existing one keeps
             // the permissions its owner gave it.
-            writeAtomically(path, VocabularyFile::encode(list), 0600);
+            writeAtomically(path, VocabularyFile::encode(*outcome.list), 0600);
         } catch (const FileError &error) {
-            return failureKind(error);
+            outcome.failure = failureKind(error);
         }
-        return std::nullopt;
+        return outcome;
     };
-    const std::optional<StoreError::Kind> failure = co_await runInBackground(std::move(write));
+    const Outcome outcome = co_await runInBackground(std::move(work));
     if (!self)
         throw CancellationError();
-    if (failure)
-        throw StoreError(*failure);
-    setEntries(*list);
+    if (outcome.failure)
+        throw StoreError(*outcome.failure);
+    if (!outcome.list)
+        co_return;
+    setEntries(*outcome.list);
 }
 
 void VocabularyStore::setEntries(const QList<VocabularyEntry> &entries)

@@ -88,6 +88,7 @@ signals:
 
 private:
     // The new list made from the current one, or none when nothing changes.
+    // Runs on a worker thread while its caller waits.
     using Change = std::function<std::optional<QList<VocabularyEntry>>(const QList<VocabularyEntry> &)>;
     // Waits for the changes asked before, applies `change` and writes the
     // result; publishes it once the file holds it.
