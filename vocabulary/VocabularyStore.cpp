@@ -58,7 +58,7 @@ VocabularyStore::StoreError::Kind failureKind(const FileError &error)
 
 // The file's entries, newest first; empty when there is no file; none when
 // it cannot be loaded. Touches no store, so it may run on any thread.
-std::optional<QList<VocabularyEntry>> readVocabulary(const QString &path)
+std::optional<QList<VocabularyEntry>> readVocabularyFile(const QString &path)
 {
     // Saves that a killed process left unfinished.
     removeStaleTemporaries(path);
@@ -77,6 +77,14 @@ std::optional<QList<VocabularyEntry>> readVocabulary(const QString &path)
 }
 
 } // namespace
+
+std::optional<VocabularyStore::Indexed> VocabularyStore::read(const QString &path)
+{
+    std::optional<QList<VocabularyEntry>> entries = readVocabularyFile(path);
+    if (!entries)
+        return std::nullopt;
+    return VocabularyStore::Indexed::of(std::move(*entries));
+}
 
 VocabularyStore::StoreError::StoreError(Kind kind) : m_kind(kind), m_utf8(description().toStdString()) {}
 
@@ -121,7 +129,7 @@ void VocabularyStore::reload()
 {
     ++m_loadGeneration;
     setLoading(false);
-    applyLoaded(readVocabulary(m_fileURL));
+    applyLoaded(read(m_fileURL));
 }
 
 QCoro::Task<> VocabularyStore::reloadInBackground()
@@ -130,32 +138,30 @@ QCoro::Task<> VocabularyStore::reloadInBackground()
     setLoading(true);
     const QPointer<VocabularyStore> self(this);
     // Named first: GCC 12 mishandles temporaries inside co_await expressions.
-    auto read = [path = m_fileURL] { return readVocabulary(path); };
-    std::optional<QList<VocabularyEntry>> loaded = co_await runInBackground(std::move(read));
+    auto reading = [path = m_fileURL] { return read(path); };
+    std::optional<Indexed> loaded = co_await runInBackground(std::move(reading));
     if (!self || generation != m_loadGeneration)
         co_return;
     setLoading(false);
     applyLoaded(std::move(loaded));
 }
 
-void VocabularyStore::applyLoaded(std::optional<QList<VocabularyEntry>> loaded)
+void VocabularyStore::applyLoaded(std::optional<Indexed> loaded)
 {
     if (!loaded) {
         setLoadError(StoreError(StoreError::Kind::unreadable).description());
         return;
     }
-    setEntries(*loaded);
+    setEntries(std::move(*loaded));
     setLoadError(std::nullopt);
 }
 
 std::optional<VocabularyEntry> VocabularyStore::entry(const VocabularyEntry &matching) const
 {
-    const VocabularyEntry::Key key = matching.key();
-    for (const VocabularyEntry &candidate : m_entries) {
-        if (candidate.key() == key)
-            return candidate;
-    }
-    return std::nullopt;
+    const auto found = m_positions.constFind(matching.key());
+    if (found == m_positions.constEnd())
+        return std::nullopt;
+    return m_entries[*found];
 }
 
 QCoro::Task<VocabularyEntry> VocabularyStore::save(VocabularyEntry entry)
@@ -234,7 +240,7 @@ QCoro::Task<> VocabularyStore::persist(Change change)
     if (!self)
         throw CancellationError();
     struct Outcome {
-        std::optional<QList<VocabularyEntry>> list;  // none: nothing to write
+        std::optional<Indexed> list;  // none: nothing to write
         std::optional<StoreError::Kind> failure;
     };
     // Finding an entry's key among tens of thousands, encoding them all and
@@ -242,9 +248,10 @@ QCoro::Task<> VocabularyStore::persist(Change change)
     // coroutine waits and the main thread goes on.
     auto work = [path = m_fileURL, current = m_entries, writable = !m_loadError && !m_loading,
                  change = std::move(change)]() -> Outcome {
-        Outcome outcome{change(current), std::nullopt};
-        if (!outcome.list)
-            return outcome;
+        std::optional<QList<VocabularyEntry>> changed = change(current);
+        if (!changed)
+            return {};
+        Outcome outcome{Indexed::of(std::move(*changed)), std::nullopt};
         if (!writable) {
             outcome.failure = StoreError::Kind::unreadable;
             return outcome;
@@ -254,7 +261,7 @@ QCoro::Task<> VocabularyStore::persist(Change change)
             // A new file is owner-only before it takes its place, so its
             // contents are never readable by others; an existing one keeps
             // the permissions its owner gave it.
-            writeAtomically(path, VocabularyFile::encode(*outcome.list), 0600);
+            writeAtomically(path, VocabularyFile::encode(outcome.list->entries), 0600);
         } catch (const FileError &error) {
             outcome.failure = failureKind(error);
         }
@@ -267,12 +274,26 @@ QCoro::Task<> VocabularyStore::persist(Change change)
         throw StoreError(*outcome.failure);
     if (!outcome.list)
         co_return;
-    setEntries(*outcome.list);
+    setEntries(std::move(*outcome.list));
 }
 
-void VocabularyStore::setEntries(const QList<VocabularyEntry> &entries)
+VocabularyStore::Indexed VocabularyStore::Indexed::of(QList<VocabularyEntry> entries)
 {
-    m_entries = entries;
+    Indexed indexed{std::move(entries), {}};
+    indexed.positions.reserve(indexed.entries.size());
+    for (qsizetype position = 0; position < indexed.entries.size(); ++position)
+    {
+        const VocabularyEntry::Key key = indexed.entries[position].key();
+        if (!indexed.positions.contains(key))
+            indexed.positions.insert(key, position);
+    }
+    return indexed;
+}
+
+void VocabularyStore::setEntries(Indexed indexed)
+{
+    m_entries = std::move(indexed.entries);
+    m_positions = std::move(indexed.positions);
     emit entriesChanged();
 }
 

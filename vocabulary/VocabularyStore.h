@@ -4,6 +4,7 @@
 #include "vocabulary/VocabularyEntry.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -93,13 +94,26 @@ private:
     // Waits for the changes asked before, applies `change` and writes the
     // result; publishes it once the file holds it.
     QCoro::Task<> persist(Change change);
-    void setEntries(const QList<VocabularyEntry> &entries);
+    // The entries with the position of each key, made on the worker that
+    // read or changed them: finding a key among tens of thousands costs the
+    // main thread half a second.
+    struct Indexed {
+        QList<VocabularyEntry> entries;
+        QHash<VocabularyEntry::Key, qsizetype> positions;
+        static Indexed of(QList<VocabularyEntry> entries);
+    };
+
+    // The file's entries, newest first; empty when there is no file; none
+    // when it cannot be loaded. Touches no store, so it may run on any thread.
+    static std::optional<Indexed> read(const QString &path);
+    void setEntries(Indexed indexed);
     void setLoadError(const std::optional<QString> &error);
     void setLoading(bool loading);
-    void applyLoaded(std::optional<QList<VocabularyEntry>> loaded);
+    void applyLoaded(std::optional<Indexed> loaded);
 
     QString m_fileURL;
     QList<VocabularyEntry> m_entries;
+    QHash<VocabularyEntry::Key, qsizetype> m_positions;
     std::optional<QString> m_loadError;
     bool m_loading = false;
     quint64 m_loadGeneration = 0;

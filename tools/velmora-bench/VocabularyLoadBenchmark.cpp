@@ -52,3 +52,24 @@ void VocabularyLoad(benchmark::State &state)
 } // namespace
 
 BENCHMARK(VocabularyLoad)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+namespace {
+
+// Whether the popup's expression is saved: asked on the main thread at every
+// translation.
+void VocabularyEntryLookup(benchmark::State &state)
+{
+    const QTemporaryDir folder;
+    const VocabularyStore store(BenchmarkVocabulary::write(folder, int(state.range(0))));
+    VocabularyEntry unsaved;
+    unsaved.source = QStringLiteral("an expression nobody saved");
+    unsaved.translation = QStringLiteral("выражение");
+    unsaved.sourceLanguage = QStringLiteral("en");
+    unsaved.context = QStringLiteral("A sentence around an expression nobody saved.");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.entry(unsaved));
+}
+
+} // namespace
+
+BENCHMARK(VocabularyEntryLookup)->Arg(70000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
