@@ -39,4 +39,12 @@ public:
     // this process wrote, counted from any start; none where the desktop
     // does not tell.
     virtual std::optional<quint64> deliveries() const { return std::nullopt; }
+    // Asks the desktop's clipboard manager, where one runs, to take a copy
+    // of the contents this process owns, so that they outlive the process
+    // however it ends. Returns at once; the manager fetches the data while
+    // the event loop runs.
+    virtual void handToManager() {}
+    // While true the manager is still fetching what was handed to it; a
+    // write meanwhile would be saved in the contents' place.
+    virtual bool isHandingOver() const { return false; }
 };

@@ -12,8 +12,9 @@ public:
 
     const std::vector<ClipboardItem> &items() const { return m_items; }
 
-    // Puts the saved contents back, unless somebody has written to the
-    // clipboard since `changeCount`; an empty snapshot leaves it empty.
+    // Puts the saved contents back and hands them to the clipboard manager,
+    // unless somebody has written to the clipboard since `changeCount`; an
+    // empty snapshot leaves it empty.
     void restore(quint64 ifUnchangedSince) const;
 
 private:

@@ -143,6 +143,7 @@ QCoro::Task<> SelectionService::replace(SelectedText selection, QString text, st
     if (role && !isAcceptedWithoutSettableTest(*role) && !isSettable(selection.element))
         throw VelmoraError::notEditable();
 
+    co_await awaitHandOver();
     checkCancellation(stop);
     confirmUnchanged(selection, copied);
 
@@ -257,11 +258,12 @@ void SelectionService::checkSelectionLength(const QString &text) const
 
 QCoro::Task<> SelectionService::finishClipboardCleanup()
 {
-    if (!m_clipboardCleanup)
-        co_return;
-    const ClipboardCleanup pending = *m_clipboardCleanup;
-    co_await pending.wait();
-    clearClipboardCleanup(pending.id);
+    if (m_clipboardCleanup) {
+        const ClipboardCleanup pending = *m_clipboardCleanup;
+        co_await pending.wait();
+        clearClipboardCleanup(pending.id);
+    }
+    co_await awaitHandOver();
 }
 
 void SelectionService::prepareAccessibility(const RunningApplication &application)
@@ -363,6 +365,12 @@ QCoro::Task<QString> SelectionService::copySelection(RunningApplication applicat
     QString text = co_await awaitClipboardTask(SharedTask<QString>(copyTask(application)));
     checkCancellation(stop);
     co_return text;
+}
+
+QCoro::Task<> SelectionService::awaitHandOver()
+{
+    for (int poll = 0; poll < handOverPolls && m_platform.clipboard.isHandingOver(); ++poll)
+        co_await sleepOnePoll(); // a failed sleep only ends the wait sooner
 }
 
 QCoro::Task<> SelectionService::releaseModifiers(std::stop_token stop)

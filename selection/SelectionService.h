@@ -25,6 +25,7 @@ public:
     static constexpr double pollInterval = 0.025;
     static constexpr int modifierPolls = 40;
     static constexpr int copyPolls = 40;
+    static constexpr int handOverPolls = 40;
     // After this many unchanged polls a menu copy is followed by a keystroke.
     static constexpr int keystrokeFallbackPoll = 8;
     static constexpr double editMenuBudget = 0.2;
@@ -48,9 +49,14 @@ public:
     // CancellationError.
     QCoro::Task<> replace(SelectedText selection, QString text, std::stop_token stop);
 
-    // Waits until a pending clipboard restoration has finished. Never throws.
+    // Waits until a pending clipboard restoration has finished and the
+    // clipboard manager has what it was handed (at most 40 polls). Never
+    // throws.
     QCoro::Task<> finishClipboardCleanup();
-    bool hasPendingClipboardCleanup() const { return m_clipboardCleanup.has_value(); }
+    bool hasPendingClipboardCleanup() const
+    {
+        return m_clipboardCleanup.has_value() || m_platform.clipboard.isHandingOver();
+    }
 
     // The steps that read() and replace() are built from.
     void prepareAccessibility(const RunningApplication &application);
@@ -70,6 +76,9 @@ public:
     // with an element, that element must still have the focus.
     QCoro::Task<QString> copySelection(RunningApplication application, AccessibilityElementPtr element,
                                        std::stop_token stop);
+    // Waits (at most 40 polls) until the clipboard manager has what was
+    // handed to it, so that the next write is not saved in its place.
+    QCoro::Task<> awaitHandOver();
     // Waits (at most 40 polls) until no modifier key is held.
     QCoro::Task<> releaseModifiers(std::stop_token stop);
     // The element's selected text as accessibility reports it; throws

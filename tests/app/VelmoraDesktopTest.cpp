@@ -3,6 +3,7 @@
 // applications, driven by real key presses.
 #include "tests/app/VelmoraProgram.h"
 #include "tests/desktop/DesktopTest.h"
+#include "platform/linux/x11/X11Connection.h"
 #include "tools/test-desktop/AccessibleTree.h"
 #include "tools/test-desktop/OtherXClient.h"
 #include "tools/test-desktop/TargetApplication.h"
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -78,15 +81,26 @@ const ClipboardItem usersClipboard{
     {QStringLiteral("text/html"), QByteArrayLiteral("<b>mine</b>")},
 };
 
+// The formats of a clipboard with their sizes, for failure messages.
+std::string formatsOf(const ClipboardItem &item)
+{
+    std::string listed;
+    for (const auto &[format, bytes] : item)
+        listed += format.toStdString() + " (" + std::to_string(bytes.size()) + ") ";
+    return listed;
+}
+
 // Whether the clipboard, as the application sees it, offers every format of
-// the user's with the user's bytes.
-bool seesUsersClipboard(TargetApplication &application)
+// `expected` with its bytes.
+bool sees(TargetApplication &application, const ClipboardItem &expected)
 {
     const ClipboardItem now = application.clipboard();
-    return std::all_of(usersClipboard.begin(), usersClipboard.end(), [&](const auto &format) {
+    return std::all_of(expected.begin(), expected.end(), [&](const auto &format) {
         return now.contains(format.first) && now.at(format.first) == format.second;
     });
 }
+
+bool seesUsersClipboard(TargetApplication &application) { return sees(application, usersClipboard); }
 
 TEST_P(VelmoraInTargets, TranslatesLearnsAndSavesWhatIsSelected)
 {
@@ -176,6 +190,104 @@ TEST_P(VelmoraInTargets, QuitsWithinThreeSecondsWhileWorkingAndTheClipboardOutli
     EXPECT_TRUE(seesUsersClipboard(owner)) << "the clipboard manager keeps the user's clipboard in both formats";
     clipboardManager.closeWriteChannel();
     clipboardManager.waitForFinished(5000);
+}
+
+// The user's clipboard in the formats applications put there: text, markup,
+// a picture and a private format.
+const ClipboardItem richClipboard{
+    {QStringLiteral("text/plain"), QByteArrayLiteral("mine")},
+    {QStringLiteral("text/html"), QByteArrayLiteral("<b>mine</b>")},
+    {QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+    {QStringLiteral("application/x-velmora-test"), QByteArray("\x00\x01\xffraw", 6)},
+};
+
+// A clipboard manager as desktops run one: the test desktop's own, or the
+// one in Xfce's settings daemon.
+struct ClipboardManager {
+    const char *name;
+    QString program;
+    QStringList arguments;
+};
+
+bool clipboardManagerRuns()
+{
+    const X11Connection x11 = X11Connection::fromApplication();
+    const xcb_get_selection_owner_cookie_t cookie =
+        xcb_get_selection_owner(x11.connection(), x11.atom("CLIPBOARD_MANAGER"));
+    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(x11.connection(), cookie, nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
+
+TEST_F(VelmoraDesktop, TheUsersClipboardOutlivesEveryEndingWhereAClipboardManagerRuns)
+{
+    // After a replacement Velmora serves the user's clipboard, whose owner
+    // still runs. However Velmora ends, with a manager the clipboard stays in
+    // every format; without one it is gone, but never the selection or the
+    // pasted text in its place.
+    const std::optional<ClipboardManager> managers[] = {
+        ClipboardManager{"the test desktop's clipboard manager", QStringLiteral(VELMORA_CLIPBOARD_MANAGER), {}},
+        ClipboardManager{"xfsettingsd", QStringLiteral("xfsettingsd"), {QStringLiteral("--disable-wm-check")}},
+        std::nullopt,
+    };
+    const struct {
+        const char *name;
+        int signal;
+        bool orderly;
+    } endings[] = {
+        {"SIGTERM", SIGTERM, true},
+        {"SIGINT", SIGINT, true},
+        {"SIGHUP", SIGHUP, true},
+        {"SIGKILL", SIGKILL, false},
+    };
+    const QString russian = QStringLiteral("Давай перенесём встречу на завтра.");
+    const QString english = QStringLiteral("Let's move the meeting to tomorrow.");
+    TargetApplication owner(TargetApplication::Toolkit::qt);
+    TargetApplication target(TargetApplication::Toolkit::gtk);
+    for (const std::optional<ClipboardManager> &manager : managers) {
+        for (const auto &ending : endings) {
+            SCOPED_TRACE(std::string(ending.name) + ", " + (manager ? manager->name : "no clipboard manager"));
+            QProcess running;
+            if (manager) {
+                running.start(manager->program, manager->arguments);
+                if (!running.waitForStarted(5000)) {
+                    ADD_FAILURE() << manager->program.toStdString() << " is not installed";
+                    break;
+                }
+                ASSERT_TRUE(waitUntil(clipboardManagerRuns, 10000));
+            }
+            owner.setClipboard(richClipboard);
+            startVelmora();
+            ASSERT_NO_FATAL_FAILURE(pressOnSelection(target, russian, QStringLiteral("alt+shift+t")));
+            ASSERT_TRUE(waitUntil([&] { return target.value(QStringLiteral("entry")) == english; }, 60000))
+                << target.value(QStringLiteral("entry")).toStdString();
+            ASSERT_TRUE(waitUntil([&] { return sees(owner, richClipboard); }))
+                << "the clipboard is back after the replacement: " << formatsOf(owner.clipboard());
+            // The manager fetches the contents in the background.
+            waitUntil([] { return false; }, 500);
+
+            ::kill(pid_t(velmora.processId()), ending.signal);
+            ASSERT_TRUE(velmora.waitForFinished(10000));
+            if (ending.orderly) {
+                EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(velmora.exitCode(), 0);
+            }
+            if (manager) {
+                EXPECT_TRUE(sees(owner, richClipboard)) << formatsOf(owner.clipboard());
+            } else {
+                const ClipboardItem after = owner.clipboard();
+                const auto holds = [&](const QString &text) {
+                    const auto plain = after.find(QStringLiteral("text/plain"));
+                    return plain != after.end() && plain->second == text.toUtf8();
+                };
+                EXPECT_FALSE(holds(russian) || holds(english)) << "the clipboard holds a text Velmora put there";
+            }
+            running.terminate();
+            running.waitForFinished(5000);
+            ASSERT_TRUE(waitUntil([] { return !clipboardManagerRuns(); }, 5000));
+        }
+    }
 }
 
 TEST_F(VelmoraDesktop, RunsAndQuitsOnADesktopWithoutAnAccessibilityBus)

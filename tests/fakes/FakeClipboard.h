@@ -13,6 +13,10 @@ public:
     FakeJournal *journal = nullptr;
     // Set, it counts the pastes that took the text, as an X server tells.
     std::optional<quint64> deliveryCount;
+    // What was handed to the clipboard manager, in order.
+    std::vector<std::vector<ClipboardItem>> handedToManager;
+    // Set, the manager is still fetching.
+    bool handingOver = false;
 
     quint64 changeCount() const override { return count; }
     std::vector<ClipboardItem> items() const override { return contents; }
@@ -34,6 +38,9 @@ public:
         if (journal)
             journal->record(QStringLiteral("clipboard %1").arg(describe(items)));
     }
+
+    void handToManager() override { handedToManager.push_back(contents); }
+    bool isHandingOver() const override { return handingOver; }
 
     void take(std::vector<ClipboardItem> items)
     {

@@ -210,6 +210,79 @@ TEST_F(SelectionServiceTest, SwitchingToAnApplicationThatWritesTheClipboardLeave
     EXPECT_EQ(fake.clipboard.plainText(), QStringLiteral("theirs"));
 }
 
+TEST_F(SelectionServiceTest, TheUsersClipboardGoesToTheClipboardManagerOnceItIsBack)
+{
+    // The restored contents are served by Velmora; handed over at once, they
+    // outlive it however it ends.
+    struct Case {
+        const char *name;
+        std::function<void(SelectionScene &)> run;
+        size_t handOvers;
+    };
+    const Case cases[] = {
+        {"read", [](auto &t) { t.read(); }, 1},
+        {"read, then replace: the fresh copy and the paste",
+         [](auto &t) { awaitBlocking(t.service.replace(t.read(), QStringLiteral("привет"), {})); }, 3},
+        {"nothing copied",
+         [](auto &t) {
+             t.target.answersKeystrokes = false;
+             t.readError();
+         },
+         1},
+        {"empty clipboard",
+         [](auto &t) {
+             t.fake.clipboard.contents.clear();
+             t.read();
+         },
+         0},
+        {"another application takes the clipboard during the copy",
+         [](auto &t) {
+             t.target.answersKeystrokes = false;
+             t.fake.clock.after(0.06, [&t] {
+                 t.fake.workspace.frontmost = RunningApplication{777, QStringLiteral("/usr/bin/other"), {}};
+                 t.fake.clipboard.takeText(QStringLiteral("theirs"));
+             });
+             t.readError();
+         },
+         0},
+    };
+    for (const Case &c : cases) {
+        SelectionScene row;
+        c.run(row);
+        EXPECT_EQ(row.fake.clipboard.handedToManager.size(), c.handOvers) << c.name;
+        for (const std::vector<ClipboardItem> &handed : row.fake.clipboard.handedToManager)
+            EXPECT_EQ(handed, row.usersClipboard) << c.name;
+    }
+}
+
+TEST_F(SelectionServiceTest, TheNextCopyWaitsUntilTheManagerHasTheClipboard)
+{
+    // A write while the manager still fetches would be saved in place of
+    // the user's contents.
+    const struct {
+        const char *name;
+        std::optional<double> answer; // none: the manager never answers
+        double markerAt;
+    } cases[] = {
+        {"answered after 0.09 s: seen at the fourth poll", 0.09, 0.1},
+        {"never answered", std::nullopt, 40 * SelectionService::pollInterval},
+    };
+    for (const auto &c : cases) {
+        SelectionScene row;
+        row.fake.clipboard.handingOver = true;
+        EXPECT_TRUE(row.service.hasPendingClipboardCleanup()) << "a quit waits for the manager too";
+        if (c.answer)
+            row.fake.clock.after(*c.answer, [&row] { row.fake.clipboard.handingOver = false; });
+        double markerAt = -1;
+        row.fake.keyboard.onCommand = [&row, &markerAt, answer = row.fake.keyboard.onCommand](CommandKey key) {
+            markerAt = row.fake.clock.elapsed();
+            answer(key);
+        };
+        EXPECT_EQ(row.read().text, QStringLiteral("hello")) << c.name;
+        EXPECT_NEAR(markerAt, c.markerAt, 1e-9) << c.name;
+    }
+}
+
 TEST_F(SelectionServiceTest, CopyWithoutPlainText)
 {
     fake.keyboard.onCommand = [&](CommandKey) {

@@ -1,7 +1,9 @@
 // Velmora run the way a person runs it all day: the velmora program on the
 // test desktop with the known-answer model, driven through a few hundred
 // workflows in a GTK 3 and a Qt 6 window (see DesktopUser), while another
-// application's rich clipboard must survive every copy and paste. Every N
+// application's rich clipboard must survive every copy and paste, and
+// velmora's end too, handed to the desktop's clipboard manager (the test
+// desktop's stands in). Every N
 // workflows it samples velmora's resident memory, open files, threads and X
 // connections; at the end it prints their growth per 100 workflows and ends
 // velmora. A tool run by hand, not a test:
@@ -135,6 +137,12 @@ int main(int argc, char **argv)
     }
     LinuxPlatform backEnd;
     Platform platform = backEnd.platform();
+    QProcess clipboardManager;
+    clipboardManager.start(QStringLiteral(VELMORA_CLIPBOARD_MANAGER), {});
+    if (!clipboardManager.waitForReadyRead(5000)) {
+        print(QStringLiteral("the test desktop's clipboard manager did not start"));
+        return 2;
+    }
     TargetApplication clipboardOwner(TargetApplication::Toolkit::qt);
     clipboardOwner.setClipboard(usersClipboard);
     TargetApplication gtkWindow(TargetApplication::Toolkit::gtk);
@@ -216,6 +224,12 @@ int main(int argc, char **argv)
         endedCleanly = velmora.waitForFinished(10000) && velmora.exitStatus() == QProcess::NormalExit &&
                        velmora.exitCode() == 0;
     }
+    if (const std::optional<QString> difference = clipboardDifference(clipboardOwner)) {
+        ++clipboardLosses;
+        print(QStringLiteral("after velmora ended the user's clipboard is not what they had put there: ") + *difference);
+    }
+    clipboardManager.closeWriteChannel();
+    clipboardManager.waitForFinished(5000);
     if (failuresInARow >= failuresInARowToStop)
         print(QStringLiteral("velmora stopped answering after workflow %1").arg(run - failuresInARow));
     print(QStringLiteral("%1 workflows, %2 failed, the clipboard lost %3 times; velmora %4")

@@ -62,6 +62,15 @@ static xcb_get_property_reply_t *take_transfer(void)
                                   NULL);
 }
 
+static int owns_clipboard(void)
+{
+    xcb_get_selection_owner_reply_t *reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), NULL);
+    const int owned = reply && reply->owner == window;
+    free(reply);
+    return owned;
+}
+
 static void save_clipboard(void)
 {
     for (int i = 0; i < saved_count; ++i)
@@ -166,7 +175,9 @@ int main(void)
             if ((event->response_type & ~0x80) == XCB_SELECTION_REQUEST) {
                 const xcb_selection_request_event_t *request = (xcb_selection_request_event_t *)event;
                 if (request->selection == manager && request->target == save_targets) {
-                    save_clipboard();
+                    /* What it serves itself it has saved already. */
+                    if (!owns_clipboard())
+                        save_clipboard();
                     xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
                     notify(request, request->property);
                 } else if (request->selection == clipboard) {
