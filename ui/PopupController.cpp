@@ -125,18 +125,21 @@ void PopupController::show(std::optional<QRectF> anchor, bool centered, bool loa
     const std::optional<QPointF> pointer = m_platform.windowSystem.pointerPosition();
     centered = centered || (!anchor && !pointer);
     const QPointF reference = PopupGeometry::referencePoint(anchor, pointer.value_or(QPointF()));
+    const double upper = PopupGeometry::upperReference(anchor, pointer.value_or(QPointF()));
     const QRectF area = PopupGeometry::workingArea(screenAreas(), primaryIndex(), reference);
     const bool visible = isVisible();
     const QSizeF size = PopupGeometry::shownSize(QSizeF(targetFrame().size()), loading, visible);
     m_animation->stop();
-    setFrame(PopupGeometry::shownFrame(area, reference, size, centered));
+    const PopupGeometry::Placement placement = PopupGeometry::shownFrame(area, reference, upper, size, centered);
+    m_growth = placement.growth;
+    setFrame(placement.frame);
     if (!visible)
         m_presentedAt = m_platform.clock.now();
     // The card is laid out before it shows, so it never flashes at an older
     // state; when its height differs from the one chosen here, it wins at
     // once, so no content is cut off.
     m_panel->card()->sync();
-    if (const auto fitted = PopupGeometry::resizedFrame(targetFrame(), m_cardHeight, area))
+    if (const auto fitted = PopupGeometry::resizedFrame(targetFrame(), m_cardHeight, area, m_growth))
         setFrame(*fitted);
     m_panel->present();
 }
@@ -175,7 +178,8 @@ void PopupController::resize(double height)
 {
     if (std::isfinite(height) && height > 0)
         m_cardHeight = height;
-    const std::optional<QRectF> frame = PopupGeometry::resizedFrame(targetFrame(), height, workingAreaOfPanel());
+    const std::optional<QRectF> frame =
+        PopupGeometry::resizedFrame(targetFrame(), height, workingAreaOfPanel(), m_growth);
     if (!frame)
         return;
     m_animation->stop();

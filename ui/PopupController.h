@@ -3,6 +3,7 @@
 #include "platform/GlobalInputMonitor.h"
 #include "platform/Platform.h"
 #include "platform/VelmoraClock.h"
+#include "ui/PopupGeometry.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -75,5 +76,7 @@ private:
     VelmoraClock::Instant m_presentedAt;
     // The card's last measured height (the window's height channel).
     double m_cardHeight = 180;
+    // A popup opened above the selection grows upwards.
+    PopupGeometry::Growth m_growth = PopupGeometry::Growth::downward;
     QPropertyAnimation *m_animation;
 };

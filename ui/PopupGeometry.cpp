@@ -34,27 +34,38 @@ QSizeF shownSize(QSizeF current, bool loading, bool visible)
     return current;
 }
 
-QRectF shownFrame(QRectF area, QPointF reference, QSizeF size, bool centered)
+double upperReference(std::optional<QRectF> anchor, QPointF pointer)
+{
+    if (!anchor)
+        return pointer.y();
+    return anchor->top() - anchorGap;
+}
+
+Placement shownFrame(QRectF area, QPointF reference, double upper, QSizeF size, bool centered)
 {
     const double width = size.width();
     const double height = size.height();
     double x = reference.x() + offsetRight;
     double y = reference.y() + offsetBelow;
+    Growth growth = Growth::downward;
     if (centered) {
         x = area.center().x() - width / 2;
         y = area.center().y() - height / 2;
+    } else if (y + height > area.bottom() && upper - offsetBelow - area.top() > area.bottom() - y) {
+        y = upper - offsetBelow - height;
+        growth = Growth::upward;
     }
     x = std::max(x, area.left());
     x = std::min(x, area.right() - width);
     y = std::min(y, area.bottom() - height);
     y = std::max(y, area.top());
-    return QRectF(x, y, width, height);
+    return {QRectF(x, y, width, height), growth};
 }
 
-QRectF fittedFrame(QRectF frame, double height, QRectF area)
+QRectF fittedFrame(QRectF frame, double height, QRectF area, Growth growth)
 {
     const double newHeight = std::min(area.height(), std::ceil(height));
-    double y = frame.top();
+    double y = growth == Growth::upward ? frame.bottom() - newHeight : frame.top();
     y = std::min(y, area.bottom() - newHeight);
     y = std::max(y, area.top());
     return QRectF(frame.left(), y, frame.width(), newHeight);
@@ -69,13 +80,13 @@ QRectF refittedFrame(QRectF frame, QRectF area)
     return fitted;
 }
 
-std::optional<QRectF> resizedFrame(QRectF frame, double height, QRectF area)
+std::optional<QRectF> resizedFrame(QRectF frame, double height, QRectF area, Growth growth)
 {
     if (!std::isfinite(height) || height <= 0)
         return std::nullopt;
     if (std::abs(frame.height() - height) <= resizeThreshold)
         return std::nullopt;
-    return fittedFrame(frame, height, area);
+    return fittedFrame(frame, height, area, growth);
 }
 
 } // namespace PopupGeometry

@@ -41,17 +41,33 @@ QRectF inset(QRectF area);
 // loading state shown while the window is hidden.
 QSizeF shownSize(QSizeF current, bool loading, bool visible);
 
+// The selection's top edge less the gap; else the pointer. A window that
+// opens above ends this far above it, as one below starts below the
+// reference point.
+double upperReference(std::optional<QRectF> anchor, QPointF pointer);
+
+// Which edge stays when the window changes height: the top one for a window
+// below the reference point, the bottom one for a window above it, so the
+// selection stays uncovered either way.
+enum class Growth { downward, upward };
+
+struct Placement {
+    QRectF frame;
+    Growth growth;
+};
+
 // The frame of a window of `size` shown for the reference point (or centred
 // in the area), kept inside the area: left then right, bottom then top, so an
-// oversized window sticks to the right and top edges.
-QRectF shownFrame(QRectF area, QPointF reference, QSizeF size, bool centered);
+// oversized window sticks to the right and top edges. A window with no room
+// below opens above `upper` when there is more room there.
+Placement shownFrame(QRectF area, QPointF reference, double upper, QSizeF size, bool centered);
 
 // The frame after a height report, or nothing when the report is unusable
 // (not finite, not positive) or within the threshold of the current height.
-std::optional<QRectF> resizedFrame(QRectF frame, double height, QRectF area);
-// The frame at `height` rounded up and kept inside the area: top edge, x
-// and width stay unless the area pushes the window.
-QRectF fittedFrame(QRectF frame, double height, QRectF area);
+std::optional<QRectF> resizedFrame(QRectF frame, double height, QRectF area, Growth growth = Growth::downward);
+// The frame at `height` rounded up and kept inside the area: the edge that
+// growth keeps, x and width stay unless the area pushes the window.
+QRectF fittedFrame(QRectF frame, double height, QRectF area, Growth growth = Growth::downward);
 // After screens changed: the frame fitted at its own height, and moved back
 // inside the area horizontally too, since the screen it was on may be gone.
 QRectF refittedFrame(QRectF frame, QRectF area);

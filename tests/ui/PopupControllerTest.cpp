@@ -114,6 +114,29 @@ TEST_F(PopupControllerTest, WindowFollowsTheCardsHeightKeepingItsTopEdge)
     EXPECT_EQ(controller.panel().card()->geometry(), controller.panel().rect());
 }
 
+TEST_F(PopupControllerTest, NearTheScreensBottomItOpensAboveTheSelectionAndGrowsUpwards)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRectF selection(100, screen.bottom() - 40, 80, 18);
+    controller.show(selection, false, true);
+    const int bottom = controller.panel().geometry().bottom();
+    EXPECT_LE(bottom, selection.top() - 10) << "covers the selection";
+    ready();
+    state.setExpanded(true);
+    state.setExamples({{"One.", "Один."}, {"Two.", "Два."}, {"Three.", "Три."}});
+    QApplication::processEvents();
+    EXPECT_GT(controller.panel().height(), PopupGeometry::loadingHeight + 150);
+    EXPECT_EQ(controller.panel().geometry().bottom(), bottom);
+
+    // Shown again for a selection with room below: below it, growing downwards again.
+    controller.show(QRectF(100, 100, 80, 18), false, false);
+    const int top = controller.panel().y();
+    EXPECT_EQ(top, 134);
+    state.setExpanded(false);
+    QApplication::processEvents();
+    EXPECT_EQ(controller.panel().y(), top);
+}
+
 TEST(PopupShadowTest, OnACompositingDesktopTheCardKeepsItsPlaceAndTheShadowAroundItTakesNoClicks)
 {
     FakePlatform fake;

@@ -39,6 +39,7 @@ TEST(PopupGeometryTest, ShownFrameSitsBesideTheReferencePointInsideTheArea)
 {
     const QRectF area{12, 42, 1256, 970}; // right 1268, bottom 1012
     const QSizeF size{324, 180};
+    using enum Growth;
     struct Case {
         const char *name;
         std::optional<QRectF> anchor;
@@ -46,20 +47,37 @@ TEST(PopupGeometryTest, ShownFrameSitsBesideTheReferencePointInsideTheArea)
         bool centered;
         QSizeF size;
         QRectF frame;
+        Growth growth = downward;
     };
     const Case cases[] = {
         {"at the pointer", std::nullopt, {100, 200}, false, size, {110, 206, 324, 180}},
         {"below the selection", QRectF(300, 400, 80, 20), {5, 5}, false, size, {310, 436, 324, 180}},
         {"centred", std::nullopt, {5, 5}, true, size, {478, 437, 324, 180}},
+        {"centred near the bottom stays centred", std::nullopt, {5, 1000}, true, size, {478, 437, 324, 180}},
         {"right edge", QRectF(1200, 400, 40, 20), {5, 5}, false, size, {944, 436, 324, 180}},
-        {"bottom edge: covers the selection", QRectF(300, 990, 40, 15), {5, 5}, false, size, {310, 832, 324, 180}},
+        {"exactly room below", QRectF(300, 806, 40, 10), {5, 5}, false, size, {310, 832, 324, 180}},
+        {"no room below: above the selection", QRectF(300, 990, 40, 15), {5, 5}, false, size,
+         {310, 794, 324, 180}, upward},
+        {"one pixel short below: above", QRectF(300, 807, 40, 10), {5, 5}, false, size, {310, 611, 324, 180},
+         upward},
+        {"no room below the pointer: above it", std::nullopt, {100, 1000}, false, size, {110, 814, 324, 180},
+         upward},
+        {"too tall for either side, more room below: below, pushed up", QRectF(300, 500, 40, 15), {5, 5}, false,
+         {324, 700}, {310, 312, 324, 700}},
+        {"too tall for either side, more room above: above, pushed down", QRectF(300, 600, 40, 15), {5, 5},
+         false, {324, 700}, {310, 42, 324, 700}, upward},
         {"left and top edges", std::nullopt, {-50, -50}, false, size, {12, 42, 324, 180}},
         {"larger than the area: right and top", std::nullopt, {100, 200}, false, {1300, 2000},
          {-32, 42, 1300, 2000}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(shownFrame(area, referencePoint(c.anchor, c.pointer), c.size, c.centered), c.frame);
+        const Placement placement = shownFrame(area, referencePoint(c.anchor, c.pointer),
+                                               upperReference(c.anchor, c.pointer), c.size, c.centered);
+        EXPECT_EQ(placement.frame, c.frame);
+        EXPECT_EQ(placement.growth, c.growth);
+        if (c.anchor && c.frame.height() < 400)
+            EXPECT_FALSE(placement.frame.intersects(*c.anchor)) << "covers the selection";
     }
 }
 
@@ -99,6 +117,17 @@ TEST(PopupGeometryTest, ResizeKeepsTheTopEdgeAndIgnoresSmallOrUnusableReports)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(resizedFrame(c.frame, c.height, area), c.resized);
     }
+}
+
+TEST(PopupGeometryTest, AWindowAboveTheSelectionGrowsUpwards)
+{
+    const QRectF area{12, 12, 1256, 1000}; // bottom 1012
+    const QRectF frame{100, 700, 324, 110}; // bottom 810
+    using enum Growth;
+    EXPECT_EQ(resizedFrame(frame, 300.2, area, upward), QRectF(100, 509, 324, 301));
+    EXPECT_EQ(resizedFrame(frame, 80, area, upward), QRectF(100, 730, 324, 80));
+    EXPECT_EQ(resizedFrame(frame, 900, area, upward), QRectF(100, 12, 324, 900)) << "stopped by the top";
+    EXPECT_EQ(resizedFrame(frame, 110.4, area, upward), std::nullopt);
 }
 
 TEST(PopupGeometryTest, ReportOf1000OnAn800HighArea)
