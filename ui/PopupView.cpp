@@ -245,7 +245,11 @@ OverlayScrollArea *PopupView::scrollArea(const QString &name, QLayout *contentLa
     QWidget *content = area->widget();
     delete content->layout();
     contentLayout->setContentsMargins(0, 0, innerWidth - scrolledTextWidth, 0);
-    contentLayout->setAlignment(Qt::AlignTop);
+    // Held at the top by a stretch, not by the layout's alignment: an
+    // aligned layout takes its size hint's height, which for wrapped text is
+    // for another width than the area's and may cut the last lines off.
+    if (auto *box = qobject_cast<QBoxLayout *>(contentLayout))
+        box->addStretch(1);
     content->setLayout(contentLayout);
     area->setFixedHeight(int(height));
     return area;

@@ -164,7 +164,9 @@ QWidget *SettingsView::featureCard()
         row->addWidget(symbol);
         auto *titles = verticalStack(nullptr, 4);
         titles->addWidget(textLabel(QString::fromUtf8(description.title), uiFont(12, QFont::DemiBold), Tone::primary));
-        titles->addWidget(textLabel(QString::fromUtf8(description.subtitle), uiFont(10), Tone::secondary));
+        // A desktop font wider than the design's takes a second line
+        // rather than running into the shortcut.
+        titles->addWidget(textLabel(QString::fromUtf8(description.subtitle), uiFont(10), Tone::secondary, Lines::wrapped));
         row->addLayout(titles, 1);
         QLabel *shortcut = textLabel({}, uiFont(12, QFont::Medium, FontDesign::monospaced), Tone::secondary);
         m_shortcutLabels.append(shortcut);

@@ -1,6 +1,8 @@
 #include "state/PopupState.h"
 #include "tests/fakes/FakeAccessibilityTrust.h"
+#include "tests/ui/CutTexts.h"
 #include "tests/ui/PopupPreviews.h"
+#include "tests/ui/PreviewFonts.h"
 #include "ui/BusyIndicator.h"
 #include "ui/PopupView.h"
 
@@ -64,19 +66,25 @@ TEST_P(PopupPreviewTest, RendersAtTheHeightItReports)
     const PopupPreviews::Sample &sample = GetParam();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/previews");
     QDir().mkpath(folder);
-    for (bool dark : {false, true}) {
-        QApplication::setPalette(PopupPreviews::palette(dark));
-        PopupState state;
-        FakeAccessibilityTrust trust;
-        sample.prepare(state, trust);
-        ShownCard card(state, trust);
-        QImage image = card.picture(dark);
-        // The rows end one inset above the bottom of the reported height.
-        EXPECT_EQ(card.view.childrenRect().bottom() + 1 + 16, card.reported);
+    for (const QString &family : previewFonts()) {
+        const InterfaceFont font(family);
+        for (bool dark : {false, true}) {
+            QApplication::setPalette(PopupPreviews::palette(dark));
+            PopupState state;
+            FakeAccessibilityTrust trust;
+            sample.prepare(state, trust);
+            ShownCard card(state, trust);
+            QImage image = card.picture(dark);
+            // The rows end one inset above the bottom of the reported height.
+            EXPECT_EQ(card.view.childrenRect().bottom() + 1 + 16, card.reported);
 
-        const QString name = QStringLiteral("%1/popup-%2-%3.png")
-                                 .arg(folder, QString::fromLatin1(sample.name), dark ? "dark" : "light");
-        EXPECT_TRUE(image.save(name)) << name.toStdString();
+            const QString name = QStringLiteral("%1/popup-%2-%3-%4%5.png")
+                                     .arg(folder, QString::fromLatin1(sample.name), dark ? "dark" : "light",
+                                          fontTag(family), scaleTag());
+            EXPECT_TRUE(image.save(name)) << name.toStdString();
+            const QStringList cut = cutTexts(&card.view);
+            EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << '\n' << cut.join(QLatin1Char('\n')).toStdString();
+        }
     }
 }
 

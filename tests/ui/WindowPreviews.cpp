@@ -1,9 +1,13 @@
 // Renders every state of the home and dictionary windows, in a light and a
-// dark palette, into previews/ beside this test program, for review.
+// dark palette, in the tests' font and the usual desktop fonts, into previews/
+// beside this test program, for review; no text in them may be cut.
 #include "model/LocalModelStatus.h"
 #include "state/Preferences.h"
+#include "state/ShortcutStyle.h"
 #include "tests/AwaitBlocking.h"
 #include "tests/IsolatedHome.h"
+#include "tests/ui/CutTexts.h"
+#include "tests/ui/PreviewFonts.h"
 #include "tests/ui/DictionarySamples.h"
 #include "ui/AppWindows.h"
 #include "ui/SettingsView.h"
@@ -80,8 +84,10 @@ void save(QWidget &window, const QString &name)
     // Layout requests travel up one level per pass.
     for (int pass = 0; pass < 6; ++pass)
         QCoreApplication::processEvents();
-    const QString path = previewFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QString path = previewFolder() + QLatin1Char('/') + name + scaleTag() + QStringLiteral(".png");
     ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
+    const QStringList cut = cutTexts(&window);
+    EXPECT_TRUE(cut.isEmpty()) << path.toStdString() << '\n' << cut.join(QLatin1Char('\n')).toStdString();
 }
 
 class WindowPreviews : public testing::Test {
@@ -93,13 +99,6 @@ protected:
 
 TEST_F(WindowPreviews, HomeWindowInEveryModelPhase)
 {
-    QTemporaryDir folder;
-    QSettings defaults(folder.filePath(QStringLiteral("defaults.conf")), QSettings::IniFormat);
-    Preferences preferences(defaults, false);
-    LocalModelStatus status;
-    AppWindows windows;
-    VelmoraAuxiliaryWindow &home = windows.createSettingsWindow(new SettingsView(preferences, status, {}));
-
     using Phase = LocalModelStatus::Phase;
     const std::optional<QString> none;
     const QString shortcutTaken =
@@ -119,22 +118,37 @@ TEST_F(WindowPreviews, HomeWindowInEveryModelPhase)
     } states[] = {
         {"waiting", Phase::waiting(), false, none, none},
         {"downloading", Phase::downloading(0.5), false, none, none},
+        {"download-start", Phase::downloading(0.0), false, none, none},
         {"failed", Phase::failed(QStringLiteral("Нет подключения к интернету. Подключись и нажми «Повторить загрузку».")),
          true, shortcutTaken, proofreadingTaken},
         {"ready", Phase::ready(), true, none, none},
         {"session-without-shortcuts", Phase::ready(), true, noShortcuts, none, false},
     };
-    for (const Theme &theme : themes()) {
-        QApplication::setPalette(theme.palette);
-        for (const auto &state : states) {
-            preferences.setAccessibilityGranted(state.trusted);
-            preferences.setShortcutWarning(state.shortcutWarning);
-            preferences.setProofreadingShortcutWarning(state.proofreadingWarning);
-            preferences.setSessionOffersShortcuts(state.sessionOffersShortcuts);
-            status.setPhase(state.phase);
-            save(home, QStringLiteral("home-%1-%2").arg(QLatin1String(state.name), QLatin1String(theme.name)));
-            EXPECT_EQ(home.height(), home.content()->heightForWidth(SettingsView::width));
-            EXPECT_EQ(home.width(), SettingsView::width);
+    for (const QString &family : previewFonts()) {
+        const InterfaceFont font(family);
+        QTemporaryDir folder;
+        QSettings defaults(folder.filePath(QStringLiteral("defaults.conf")), QSettings::IniFormat);
+        Preferences preferences(defaults, false);
+        LocalModelStatus status;
+        AppWindows windows;
+        VelmoraAuxiliaryWindow &home = windows.createSettingsWindow(new SettingsView(preferences, status, {}));
+        for (const Theme &theme : themes()) {
+            QApplication::setPalette(theme.palette);
+            for (ShortcutStyle style : ShortcutStyle::allCases()) {
+                preferences.setShortcutStyle(style);
+                for (const auto &state : states) {
+                    preferences.setAccessibilityGranted(state.trusted);
+                    preferences.setShortcutWarning(state.shortcutWarning);
+                    preferences.setProofreadingShortcutWarning(state.proofreadingWarning);
+                    preferences.setSessionOffersShortcuts(state.sessionOffersShortcuts);
+                    status.setPhase(state.phase);
+                    save(home, QStringLiteral("home-%1-%2-%3-%4")
+                                   .arg(QLatin1String(state.name), QLatin1String(theme.name), fontTag(family),
+                                        style.rawValue()));
+                    EXPECT_EQ(home.height(), home.content()->heightForWidth(SettingsView::width));
+                    EXPECT_EQ(home.width(), SettingsView::width);
+                }
+            }
         }
     }
 }
@@ -160,10 +174,13 @@ struct DictionaryWindow {
 
 TEST_F(WindowPreviews, DictionaryWindowEmptyFilledAndAfterRemoval)
 {
+    for (const QString &family : previewFonts())
     for (const Theme &theme : themes()) {
+        const InterfaceFont font(family);
         QApplication::setPalette(theme.palette);
         const auto shot = [&](DictionaryWindow &dictionary, const char *state) {
-            save(*dictionary.window, QStringLiteral("dictionary-%1-%2").arg(QLatin1String(state), QLatin1String(theme.name)));
+            save(*dictionary.window, QStringLiteral("dictionary-%1-%2-%3")
+                                         .arg(QLatin1String(state), QLatin1String(theme.name), fontTag(family)));
             EXPECT_EQ(dictionary.window->size(), AppWindows::dictionarySize);
         };
         DictionaryWindow empty;
