@@ -4,6 +4,7 @@
 #include "engine/LanguageRecognizer.h"
 #include "engine/LlmLanguageModel.h"
 #include "engine/LocalModelProvision.h"
+#include "engine/PreparationLog.h"
 #include "engine/features/Meaning.h"
 #include "engine/features/Proofreading.h"
 #include "engine/features/Translation.h"
@@ -81,19 +82,23 @@ QCoro::Task<> TranslationEngine::prepare(std::stop_token stop)
 QCoro::Task<> TranslationEngine::runPreparation(QUuid id, std::shared_ptr<Preparation> preparation)
 {
     const std::stop_token stop = preparation->stop.get_token();
+    const auto log = std::make_shared<PreparationLog>();
     std::exception_ptr error;
     try {
         std::weak_ptr<TranslationEngine *> engine = m_self;
-        const ModelProvision::Progress progress = [engine, id](double fraction) {
+        const ModelProvision::Progress progress = [engine, id, log](double fraction) {
+            log->downloadProgress(fraction);
             if (const auto self = engine.lock(); self && *self)
                 (*self)->m_status.reportDownload(fraction, id);
         };
         const QString directory = co_await m_provision->prepare(progress, stop);
         checkCancellation(stop);
+        log->filesReady();
         m_status.setPhase(Phase::loading());
         co_await m_runtime.load(directory, stop);
         m_status.setPhase(Phase::ready());
         m_status.finishPreparation(id);
+        log->ready();
     } catch (...) {
         error = std::current_exception();
     }
@@ -101,6 +106,7 @@ QCoro::Task<> TranslationEngine::runPreparation(QUuid id, std::shared_ptr<Prepar
         m_preparation.reset();
     if (!error)
         co_return;
+    log->failed(error, m_status.phase().kind == Phase::Kind::loading);
     // Files that verified but do not load may have changed since; check them
     // all again next time instead of trusting the marker.
     if (m_status.phase().kind == Phase::Kind::loading && !stop.stop_requested())

@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include "platform/Log.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +56,8 @@ protected:
     template <class Check>
     CheckOutput run(Check check)
     {
+        // The program's self-checks keep log lines off standard error, as this does.
+        const LogCapture log;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         CheckOutput result;

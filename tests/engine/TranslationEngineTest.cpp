@@ -2,6 +2,7 @@
 
 #include "async/Cancellation.h"
 #include "state/VelmoraError.h"
+#include "platform/Log.h"
 #include "tests/AwaitBlocking.h"
 #include "tests/fakes/ScriptedLanguageModel.h"
 #include "tests/fakes/ScriptedModelProvision.h"
@@ -149,6 +150,66 @@ TEST_F(TranslationEngineTest, AWarmUpFailureRemovesTheVerification)
     EXPECT_EQ(engine.status().phase(),
               LocalModelStatus::Phase::failed(VelmoraError::invalidResponse().description()));
     EXPECT_FALSE(engine.runtime().hasModel());
+}
+
+// Event names, without their values.
+std::vector<QString> events(const LogCapture &capture)
+{
+    std::vector<QString> names;
+    for (const QString &message : capture.messages())
+        names.push_back(message.section(QLatin1Char(' '), 0, 0) +
+                        (message.contains(QLatin1String("percent=")) ? QLatin1Char(' ') + message.section(QLatin1Char(' '), 1, 1)
+                                                                   : QString()));
+    return names;
+}
+
+TEST_F(TranslationEngineTest, ThePreparationLogsTheDownloadByTenthsAndHowItEnded)
+{
+    {
+        LogCapture capture;
+        QCoro::Task<> preparing = engine.prepare();
+        for (double fraction : {0.0, 0.04, 0.1, 0.15, 0.35, 0.999, 1.0})
+            provision->lastProgress(fraction);
+        provision->answer.resolve(QStringLiteral("/models/scripted"));
+        awaitBlocking(std::move(preparing));
+        EXPECT_EQ(events(capture), (std::vector<QString>{"model_download_started", "model_download_progress percent=10",
+                                                        "model_download_progress percent=30",
+                                                        "model_download_progress percent=90",
+                                                        "model_download_progress percent=100", "model_download_finished",
+                                                        "model_ready"}));
+    }
+    auto *files = new ScriptedModelProvision;
+    TranslationEngine refused{std::unique_ptr<ModelProvision>(files),
+                              [](const std::filesystem::path &, std::stop_token) -> std::shared_ptr<LanguageModel> {
+                                  throw std::runtime_error("tensor has data_offsets past the file");
+                              }};
+    {
+        LogCapture capture;
+        QCoro::Task<> preparing = refused.prepare();
+        files->answer.resolve(QStringLiteral("/models/scripted"));
+        EXPECT_TRUE(errorOf(std::move(preparing)));
+        EXPECT_EQ(capture.messages(),
+                  std::vector<QString>{QStringLiteral("model_load_failed reason=tensor has data_offsets past the file")});
+    }
+    for (const bool downloading : {true, false}) {
+        files->renew();
+        LogCapture capture;
+        QCoro::Task<> preparing = refused.prepare();
+        if (downloading)
+            files->lastProgress(0.02);
+        files->answer.fail(std::make_exception_ptr(VelmoraError::engine(QStringLiteral("no network"))));
+        EXPECT_TRUE(errorOf(std::move(preparing)));
+        EXPECT_EQ(capture.messages().back(), downloading ? QStringLiteral("model_download_failed reason=no network")
+                                                         : QStringLiteral("model_preparation_failed reason=no network"));
+    }
+    {
+        files->renew();
+        LogCapture capture;
+        QCoro::Task<> preparing = refused.prepare();
+        refused.shutdown();
+        EXPECT_TRUE(isCancellation(errorOf(std::move(preparing))));
+        EXPECT_EQ(capture.messages(), std::vector<QString>{}) << "a cancellation is no failure";
+    }
 }
 
 TEST_F(TranslationEngineTest, ShutdownCancelsThePreparation)
