@@ -106,6 +106,7 @@ void Controller::launch(const QStringList &arguments)
     if (arguments.contains(QStringLiteral("--preview"))) {
         m_translation.showSample(arguments.contains(QStringLiteral("--expanded")));
     } else if (!m_preferences.defaults().value(hasLaunchedKey, false).toBool() || !trusted) {
+        m_welcoming = !m_preferences.defaults().value(hasLaunchedKey, false).toBool();
         m_navigation.showHome();
         if (!trusted)
             m_selection.requestPermission();
@@ -123,7 +124,8 @@ void Controller::pollPermission()
                           QStringLiteral("accessibility_changed enabled=%1").arg(VelmoraLog::boolean(trusted)));
     const bool becameGranted = trusted && !was;
     m_preferences.setAccessibilityGranted(trusted);
-    if (becameGranted && m_engine->status().phase().kind == LocalModelStatus::Phase::Kind::ready)
+    // The first start's welcome stays until the user closes it.
+    if (becameGranted && !m_welcoming && m_engine->status().phase().kind == LocalModelStatus::Phase::Kind::ready)
         m_ui.hideHomeWindow();
 }
 

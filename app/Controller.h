@@ -136,6 +136,8 @@ private:
     bool m_isQuitting = false;
     std::optional<TaskHandle> m_quitDeadline;
     bool m_hasPopup = false;
+    // The home window opened as the first start's welcome.
+    bool m_welcoming = false;
     // Ends the menu commands' waits for another application when the
     // controller goes.
     std::stop_source m_lifetime;

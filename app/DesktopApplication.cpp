@@ -4,14 +4,17 @@
 #include "app/Controller.h"
 #include "app/DesktopUserInterface.h"
 #include "app/SingleInstance.h"
+#include "app/StartNotification.h"
 #include "app/TriggerReceiver.h"
 #include "engine/TranslationEngine.h"
+#include "platform/Log.h"
 #include "platform/TerminationSignals.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "ui/Branding.h"
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -63,9 +66,22 @@ int runDesktopApplication(int &argc, char **argv, const QStringList &arguments)
     QObject::connect(&controller, &Controller::quitApproved, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
-    QTimer::singleShot(0, &controller, [&controller, &trigger, arguments] {
+    // Without a tray nothing would show that Velmora runs.
+    StartNotification notification([&controller] { controller.reopen(); });
+
+    QTimer::singleShot(0, &controller, [&controller, &trigger, &notification, arguments] {
         controller.launch(arguments);
         trigger.open();
+        // The applications menu starts Velmora with --home: the user asked
+        // for its window, not only for the tray.
+        if (arguments.contains(QStringLiteral("--home")))
+            controller.reopen();
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            VelmoraLog::write(LogCategory::workflow, LogLevel::standard, QStringLiteral("tray_missing"));
+            const Preferences &preferences = controller.preferences();
+            notification.send(preferences.sessionOffersShortcuts() ? std::optional(preferences.shortcutStyle())
+                                                                   : std::nullopt);
+        }
     });
     const int status = application.exec();
     controller.aboutToQuit();

@@ -1,11 +1,9 @@
 #include "TrayIcon.h"
 
 #include "app/MenuActions.h"
-#include "ui/Appearance.h"
 #include "ui/Branding.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -18,12 +16,11 @@ TrayIcon::TrayIcon() : m_menu(std::make_unique<QMenu>()), m_icon(std::make_uniqu
         if (reason == QSystemTrayIcon::Trigger)
             m_menu->popup(QCursor::pos());
     });
-    paint();
-    qApp->installEventFilter(this);
+    m_icon->setIcon(Branding::menuIcon());
     m_icon->show();
 }
 
-TrayIcon::~TrayIcon() { qApp->removeEventFilter(this); }
+TrayIcon::~TrayIcon() = default;
 
 void TrayIcon::setMenu(const std::vector<MenuRow> &rows, const std::function<void(Command)> &run)
 {
@@ -33,16 +30,3 @@ void TrayIcon::setMenu(const std::vector<MenuRow> &rows, const std::function<voi
 
 bool TrayIcon::isVisible() const { return m_icon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }
 
-bool TrayIcon::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
-        paint();
-    return QObject::eventFilter(watched, event);
-}
-
-void TrayIcon::paint()
-{
-    // Panels follow the desktop's theme: a dark theme has a dark panel.
-    const bool dark = Appearance::isDark(QApplication::palette());
-    m_icon->setIcon(Branding::menuIcon(dark ? Branding::Panel::dark : Branding::Panel::light));
-}

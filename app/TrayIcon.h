@@ -25,12 +25,7 @@ public:
     bool isVisible() const;
     QMenu *menu() const { return m_menu.get(); }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void paint();
-
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };

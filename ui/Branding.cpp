@@ -22,7 +22,9 @@ QIcon Branding::loadIcon(const QString &mascotPath)
     return Symbol::icon(QStringLiteral("character.bubble.fill"), velmoraAccent(light));
 }
 
-QIcon Branding::menuIcon(Panel panel)
+const QColor Branding::menuInk = QColor::fromRgbF(0.24f, 0.53f, 0.44f);
+
+QIcon Branding::menuIcon()
 {
-    return QIcon(new MenuIconEngine(panel == Panel::light ? Qt::black : Qt::white));
+    return QIcon(new MenuIconEngine(menuInk));
 }

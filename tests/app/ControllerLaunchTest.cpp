@@ -160,16 +160,24 @@ TEST_F(Launch, LaunchingAgainOpensTheHomeWindowUnlessThePopupIsShown)
     EXPECT_TRUE(ui.homeVisible);
 }
 
-TEST_F(Launch, GrantedPermissionClosesTheHomeWindowOnlyOnceTheModelIsReady)
+TEST_F(Launch, GrantedPermissionClosesTheHomeWindowOnceTheModelIsReadyButNeverTheWelcome)
 {
-    for (const bool ready : {true, false}) {
-        SCOPED_TRACE(ready ? "model ready" : "model downloading");
+    struct Case {
+        const char *name;
+        bool firstRun;
+        bool ready;
+        bool homeStays;
+    };
+    for (const Case &test : {Case{"model ready", false, true, false}, Case{"model downloading", false, false, true},
+                             Case{"first run, model ready", true, true, true}}) {
+        SCOPED_TRACE(test.name);
         ui = FakeUserInterface(fake.journal, fake.workspace);
-        if (!ready)
+        settings.clear();
+        if (!test.ready)
             keepDownloading();
         fake.trust.trusted = false;
         fake.trust.grantsOnRequest = false;
-        launch({QStringLiteral("velmora")}, false, ready);
+        launch({QStringLiteral("velmora")}, test.firstRun, test.ready);
         const qsizetype changes = loggedEvents(QStringLiteral("accessibility_changed")).size();
         ASSERT_TRUE(ui.homeVisible);
         controller->pollPermission();
@@ -178,7 +186,7 @@ TEST_F(Launch, GrantedPermissionClosesTheHomeWindowOnlyOnceTheModelIsReady)
         fake.trust.trusted = true;
         controller->pollPermission();
         controller->pollPermission();
-        EXPECT_EQ(ui.homeVisible, !ready);
+        EXPECT_EQ(ui.homeVisible, test.homeStays);
         EXPECT_TRUE(controller->preferences().accessibilityGranted());
         const QStringList changed = loggedEvents(QStringLiteral("accessibility_changed"));
         EXPECT_EQ(changed.size(), changes + 1) << "logged once, when it changed";

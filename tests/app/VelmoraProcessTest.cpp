@@ -36,22 +36,74 @@ TEST_F(VelmoraProcess, WithoutAnExactSelfCheckFlagTheNormalLaunchRuns)
 {
     const QStringList cases[] = {
         {},
-        {QStringLiteral("--quality-test=1")},
-        {QStringLiteral("--QUALITY-TEST")},
-        {QStringLiteral("--Quality-Test")},
-        {QStringLiteral("--quality-tes")},
-        {QStringLiteral("--quality-test ")},
         {QStringLiteral("quality-test")},
         {QStringLiteral("--preview"), QStringLiteral("--expanded")},
+        {QStringLiteral("-session"), QStringLiteral("10d2f3"), QStringLiteral("--style=Fusion")},
     };
     for (const QStringList &arguments : cases) {
         SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
         const ProcessResult result = run(arguments);
         EXPECT_EQ(result.status, 2) << "the desktop application needs a display, and says so";
         EXPECT_TRUE(result.output.isEmpty());
+        EXPECT_TRUE(result.error.startsWith("velmora: no desktop session")) << result.error.toStdString();
         EXPECT_EQ(result.error.count('\n'), 1) << result.error.toStdString();
         EXPECT_TRUE(result.error.endsWith('\n'));
     }
+}
+
+TEST_F(VelmoraProcess, AnOptionThatIsNotExactlyOneOfVelmorasEndsWithOneLine)
+{
+    const QStringList cases[] = {
+        {QStringLiteral("--quality-test=1")},
+        {QStringLiteral("--QUALITY-TEST")},
+        {QStringLiteral("--Quality-Test")},
+        {QStringLiteral("--quality-tes")},
+        {QStringLiteral("--quality-test ")},
+        {QStringLiteral("--preview"), QStringLiteral("-x")},
+        {QStringLiteral("--quality-test"), QStringLiteral("--verbose")},
+    };
+    for (const QStringList &arguments : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ProcessResult result = run(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.output.isEmpty());
+        EXPECT_TRUE(result.error.startsWith("velmora: unknown option " + arguments.last().toUtf8()))
+            << result.error.toStdString();
+        EXPECT_EQ(result.error.count('\n'), 1) << result.error.toStdString();
+    }
+}
+
+TEST_F(VelmoraProcess, HelpAndVersionPrintAndEndWithoutADisplay)
+{
+    for (const QStringList &arguments :
+         {QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("-h")},
+          QStringList{QStringLiteral("--quality-test"), QStringLiteral("--help")}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ProcessResult result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+        EXPECT_TRUE(result.output.startsWith("Usage: velmora")) << result.output.toStdString();
+    }
+    const ProcessResult version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "velmora " VELMORA_VERSION "\n");
+}
+
+TEST_F(VelmoraProcess, HelpNamesEveryOptionAndVariableOfTheManualPage)
+{
+    QFile manual(QStringLiteral(VELMORA_MANUAL));
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    // In the page's source a dash is written "\-".
+    const QString page = QString::fromUtf8(manual.readAll()).replace(QLatin1String("\\-"), QLatin1String("-"));
+    const QString help = QString::fromUtf8(run({QStringLiteral("--help")}).output);
+    QStringList named;
+    for (const QRegularExpressionMatch &match :
+         QRegularExpression(QStringLiteral("(?<![\\w-])(--?[a-z][a-z-]*|VELMORA_[A-Z_]+|XDG_[A-Z_]+)")).globalMatch(page))
+        named.append(match.captured(1));
+    named.removeDuplicates();
+    ASSERT_GT(named.size(), 12) << named.join(QLatin1Char(' ')).toStdString();
+    for (const QString &name : named)
+        EXPECT_TRUE(help.contains(name)) << name.toStdString();
 }
 
 TEST_F(VelmoraProcess, QualityCheckWithAnEmptyModelFolderFailsAtLoading)

@@ -1,3 +1,4 @@
+#include "tests/ui/Contrast.h"
 #include "ui/Branding.h"
 #include "ui/Symbol.h"
 
@@ -43,28 +44,29 @@ TEST(BrandingTest, MissingOrUnreadableMascotFallsBackToTheBubbleSymbol)
     }
 }
 
-TEST(BrandingTest, MenuIconIsABubbleWithItsFaceCutOut)
+TEST(BrandingTest, MenuIconIsABubbleWithItsFaceCutOutVisibleOnLightAndDarkPanels)
 {
-    struct Case {
-        Branding::Panel panel;
-        QRgb ink;
-    };
-    for (Case c : {Case{Branding::Panel::light, qRgb(0, 0, 0)}, Case{Branding::Panel::dark, qRgb(255, 255, 255)}}) {
-        QIcon icon = Branding::menuIcon(c.panel);
-        EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(18, 18)});
-        QImage image = imageOf(icon, 18);
-        ASSERT_EQ(image.size(), QSize(18, 18));
-        // Body of the bubble (forehead), in the ink.
-        EXPECT_EQ(image.pixel(9, 3), c.ink | 0xff000000);
-        // The eyes are holes, and so is the space around the bubble.
-        EXPECT_EQ(qAlpha(image.pixel(5, 7)), 0);
-        EXPECT_EQ(qAlpha(image.pixel(12, 7)), 0);
-        EXPECT_EQ(qAlpha(image.pixel(17, 17)), 0);
-        // The tail reaches down at the lower left.
-        EXPECT_GT(qAlpha(image.pixel(3, 15)), 128);
-    }
+    QIcon icon = Branding::menuIcon();
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(18, 18)});
+    QImage image = imageOf(icon, 18);
+    ASSERT_EQ(image.size(), QSize(18, 18));
+    // Body of the bubble (forehead), in the ink.
+    EXPECT_EQ(image.pixel(9, 3), Branding::menuInk.rgb());
+    // The eyes are holes, and so is the space around the bubble.
+    EXPECT_EQ(qAlpha(image.pixel(5, 7)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(12, 7)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(17, 17)), 0);
+    // The tail reaches down at the lower left.
+    EXPECT_GT(qAlpha(image.pixel(3, 15)), 128);
     // Drawn anew each time: two calls give distinct icons.
     EXPECT_NE(Branding::menuIcon().cacheKey(), Branding::menuIcon().cacheKey());
+
+    // White and black, and the panels of common light and dark themes.
+    for (const QColor panel : {QColor(Qt::white), QColor(Qt::black)})
+        EXPECT_GE(contrastRatio(Branding::menuInk, panel), 4.0) << panel.name().toStdString();
+    for (const QColor panel : {QColor(0xf6, 0xf5, 0xf4), QColor(0xeb, 0xeb, 0xeb), QColor(0x24, 0x24, 0x24),
+                               QColor(0x30, 0x30, 0x30)})
+        EXPECT_GE(contrastRatio(Branding::menuInk, panel), 3.0) << panel.name().toStdString();
 }
 
 } // namespace
