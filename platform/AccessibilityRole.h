@@ -9,5 +9,6 @@ enum class AccessibilityRole {
     webArea,   // web document
     group,     // generic container (section, panel)
     unknown,   // the toolkit says "unknown"
+    terminal,  // a terminal's screen: keys go to the program running in it
     other,
 };

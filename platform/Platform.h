@@ -7,6 +7,7 @@
 #include "platform/GlobalInputMonitor.h"
 #include "platform/HotkeyService.h"
 #include "platform/Keyboard.h"
+#include "platform/PrimarySelection.h"
 #include "platform/WindowSystem.h"
 #include "platform/Workspace.h"
 
@@ -18,6 +19,7 @@ struct Platform {
     AccessibilityTrust &trust;
     Keyboard &keyboard;
     Clipboard &clipboard;
+    PrimarySelection &primarySelection;
     Workspace &workspace;
     HotkeyService &hotkeys;
     Clock &clock;

@@ -5,6 +5,7 @@
 #include "selection/EditShortcut.h"
 #include "selection/SelectionContext.h"
 #include "selection/SelectionGuard.h"
+#include "selection/Terminal.h"
 #include "selection/UnicodeText.h"
 #include "state/VelmoraError.h"
 
@@ -35,6 +36,7 @@ bool isAcceptedWithoutSettableTest(AccessibilityRole role)
     case AccessibilityRole::group:
     case AccessibilityRole::unknown:
         return true;
+    case AccessibilityRole::terminal:
     case AccessibilityRole::other:
         return false;
     }
@@ -74,7 +76,10 @@ void SelectionService::requestPermission()
 
 QCoro::Task<SelectedText> SelectionService::read(std::optional<RunningApplication> application, std::stop_token stop)
 {
-    if (!m_platform.trust.isTrusted())
+    // Without accessibility a copy through the keyboard still reads, where
+    // keys reach other applications.
+    const bool accessible = m_platform.trust.isTrusted();
+    if (!accessible && !m_platform.keyboard.canPostCommands())
         throw VelmoraError::accessibility();
     const std::optional<RunningApplication> target =
         application ? application : m_platform.workspace.frontmostApplication();
@@ -82,19 +87,22 @@ QCoro::Task<SelectedText> SelectionService::read(std::optional<RunningApplicatio
         throw VelmoraError::noSelection();
     if (!m_platform.workspace.isFrontmost(*target))
         throw VelmoraError::changedSelection();
-    prepareAccessibility(*target);
+    if (accessible)
+        prepareAccessibility(*target);
 
-    if (const AccessibilityElementPtr before = focusedElement(*target); before && before->isSecureTextField())
+    const AccessibilityElementPtr before = accessible ? focusedElement(*target) : nullptr;
+    if (before && before->isSecureTextField())
         throw VelmoraError::secureField();
 
     SelectedText selection;
     selection.application = *target;
     if (m_platform.keyboard.canPostCommands()) {
-        selection.text = co_await copySelection(*target, nullptr, stop);
+        selection.text = co_await selectedText(*target, nullptr, stop);
         checkSelectionLength(selection.text);
-        selection.element = focusedElement(*target);
+        if (accessible)
+            selection.element = focusedElement(*target);
     } else {
-        selection.element = focusedElement(*target);
+        selection.element = before;
         selection.text = accessibleSelection(selection.element);
         checkSelectionLength(selection.text);
         logSelection(QStringLiteral("selection_read route=accessibility"));
@@ -108,25 +116,84 @@ QCoro::Task<SelectedText> SelectionService::read(std::optional<RunningApplicatio
     if (selection.range)
         selection.originalValue = value;
 
-    selection.window = focusedWindow(*target);
+    if (accessible)
+        selection.window = focusedWindow(*target);
     selection.anchor = bounds(selection.element, selection.range);
     selection.context = SelectionContext::surrounding(selection.originalValue, selection.range, selection.text);
     co_return selection;
 }
 
+QCoro::Task<QString> SelectionService::selectedText(RunningApplication application, AccessibilityElementPtr element,
+                                                    std::stop_token stop)
+{
+    if (std::optional<QString> primary = freshPrimarySelection(application)) {
+        logSelection(QStringLiteral("selection_read route=primary"));
+        co_return *primary;
+    }
+    const bool accessible = m_platform.trust.isTrusted();
+    const AccessibilityElementPtr focused = element ? element : accessible ? focusedElement(application) : nullptr;
+    if (std::optional<QString> shown = shownSelection(focused)) {
+        logSelection(QStringLiteral("selection_read route=accessibility"));
+        co_return *shown;
+    }
+    // A terminal's Control+C would stop the program running in it.
+    if (Terminal::isTerminal(application, focused))
+        throw VelmoraError::noSelection();
+    co_return co_await copySelection(application, element, stop);
+}
+
+std::optional<QString> SelectionService::freshPrimarySelection(const RunningApplication &application)
+{
+    const std::optional<qint64> owner = m_platform.primarySelection.freshOwner();
+    if (!owner || !belongsToProcess(*owner, application))
+        return std::nullopt;
+    std::optional<QString> text = m_platform.primarySelection.text();
+    if (!text || UnicodeText::trimmed(*text).isEmpty())
+        return std::nullopt;
+    // The owner may have changed while it was asked; what it gave then is
+    // not known to be this application's.
+    const std::optional<qint64> after = m_platform.primarySelection.freshOwner();
+    if (after != owner)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> SelectionService::shownSelection(const AccessibilityElementPtr &element) const
+{
+    // Only an element that holds its whole text gives the whole selection:
+    // a paragraph of a document reports its own part of a selection that
+    // spans several, and a web document an object replacement character
+    // for each element inside it.
+    if (!element || element->isSecureTextField())
+        return std::nullopt;
+    const std::optional<AccessibilityRole> role = element->role();
+    if (role != AccessibilityRole::textField && role != AccessibilityRole::textArea &&
+        role != AccessibilityRole::comboBox && role != AccessibilityRole::terminal)
+        return std::nullopt;
+    const std::optional<QString> selected = element->selectedText();
+    if (!selected || UnicodeText::trimmed(*selected).isEmpty() || selected->contains(QChar::ObjectReplacementCharacter))
+        return std::nullopt;
+    return selected;
+}
+
 QCoro::Task<> SelectionService::replace(SelectedText selection, QString text, std::stop_token stop)
 {
     checkCancellation(stop);
+    // Without accessibility nothing tells whether the paste took.
+    if (!m_platform.trust.isTrusted())
+        throw VelmoraError::accessibility();
     checkFocus(selection);
     if (selection.element && selection.element->isSecureTextField())
         throw VelmoraError::secureField();
+    if (Terminal::isTerminal(selection.application, selection.element))
+        throw VelmoraError::notEditable();
 
     const bool throughAccessibility = !m_platform.keyboard.canPostCommands();
     QString copied;
     if (throughAccessibility)
         copied = accessibleSelection(selection.element);
     else
-        copied = co_await copySelection(selection.application, selection.element, stop);
+        copied = co_await selectedText(selection.application, selection.element, stop);
 
     checkCancellation(stop);
     confirmUnchanged(selection, copied);
@@ -213,8 +280,9 @@ QCoro::Task<bool> SelectionService::restoreOriginal(const SelectedText &selectio
 QCoro::Task<> SelectionService::explainUnverified(const SelectedText &selection, const QString &text,
                                                   const std::optional<QString> &expected)
 {
-    if (!selection.element)
-        co_return;
+    // Nothing that takes input had the focus: the paste went nowhere.
+    if (!selection.element || !selection.element->isValueSettable())
+        throw VelmoraError::notEditable();
     if (expected) {
         const std::optional<QString> now = selection.element->value();
         if (now && !UnicodeText::equivalent(*now, *expected)) {
@@ -292,9 +360,12 @@ AccessibilityElementPtr SelectionService::focusedWindow(const RunningApplication
 bool SelectionService::belongs(const AccessibilityElement &element, const RunningApplication &application) const
 {
     const std::optional<qint64> owner = element.processId();
-    if (!owner)
-        return false;
-    qint64 process = *owner;
+    return owner && belongsToProcess(*owner, application);
+}
+
+bool SelectionService::belongsToProcess(qint64 owner, const RunningApplication &application) const
+{
+    qint64 process = owner;
     for (int step = 0; step <= longestProcessChain; ++step) {
         if (process == application.processId)
             return true;
@@ -419,7 +490,9 @@ QCoro::Task<QString> SelectionService::copyTask(RunningApplication application)
         {ClipboardFormat::passwordManagerHint, transientHint}}});
     const quint64 markerCount = clipboard.changeCount();
 
-    const bool menu = performEditCommand(CommandKey::copy, application);
+    // The menu is found through accessibility, which the user may have
+    // switched off.
+    const bool menu = m_platform.trust.isTrusted() && performEditCommand(CommandKey::copy, application);
     if (!menu)
         postCommand(CommandKey::copy);
 

@@ -14,11 +14,12 @@
 #include <stop_token>
 
 // Velmora's bridge into other applications: reads the selection of the
-// frontmost application through a copy, and pastes text back over it. The
-// user's clipboard is always put back unless somebody else wrote to it in
-// the meantime. Where synthetic keys do not reach other applications, the
-// selection is read and edited through accessibility instead and the
-// clipboard is not touched at all. Main thread only.
+// frontmost application (from the primary selection, through accessibility,
+// or through a copy), and pastes text back over it. The user's clipboard is
+// always put back unless somebody else wrote to it in the meantime. Where
+// synthetic keys do not reach other applications, the selection is read and
+// edited through accessibility instead and the clipboard is not touched at
+// all. Main thread only.
 class SelectionService {
 public:
     // Every wait in a read or replace is one poll long.
@@ -65,6 +66,7 @@ public:
     // Whether the element's process is the application's or one of its
     // descendants (helper processes the application started).
     bool belongs(const AccessibilityElement &element, const RunningApplication &application) const;
+    bool belongsToProcess(qint64 processId, const RunningApplication &application) const;
     std::optional<TextRange> selectedRange(const AccessibilityElementPtr &element) const;
     std::optional<QRectF> bounds(const AccessibilityElementPtr &element, const std::optional<TextRange> &range) const;
     bool isSettable(const AccessibilityElementPtr &element) const;
@@ -72,6 +74,13 @@ public:
     // the focused window is no longer the captured one.
     void checkFocus(const SelectedText &selection);
 
+    // The text selected in the application now, read without keys or the
+    // clipboard where possible: the primary selection when it is fresh and
+    // the application's, else the focused field's selection as accessibility
+    // reports it, else (never in a terminal) a copy. With an element, that
+    // element is the field and must still have the focus for a copy.
+    QCoro::Task<QString> selectedText(RunningApplication application, AccessibilityElementPtr element,
+                                      std::stop_token stop);
     // Makes the application copy its selection and returns the copied text;
     // with an element, that element must still have the focus.
     QCoro::Task<QString> copySelection(RunningApplication application, AccessibilityElementPtr element,
@@ -123,6 +132,9 @@ private:
     // Puts the captured value back into the field after a failed edit; true
     // once the field shows it again.
     QCoro::Task<bool> restoreOriginal(const SelectedText &selection);
+    std::optional<QString> freshPrimarySelection(const RunningApplication &application);
+    // The element's selection when accessibility reports all of it.
+    std::optional<QString> shownSelection(const AccessibilityElementPtr &element) const;
     void checkSelectionLength(const QString &text) const;
     void confirmUnchanged(const SelectedText &selection, const QString &copied);
     QCoro::Task<bool> sleepOnePoll(std::stop_token stop = {});

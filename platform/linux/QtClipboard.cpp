@@ -45,7 +45,12 @@ std::vector<ClipboardItem> QtClipboard::items() const
 
 std::optional<QString> QtClipboard::plainText() const
 {
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return plainText(QClipboard::Clipboard);
+}
+
+std::optional<QString> QtClipboard::plainText(QClipboard::Mode mode)
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData(mode);
     if (!data)
         return std::nullopt;
     // Qt recreates the Latin-1 STRING target for "text/plain"; the UTF-8

@@ -8,6 +8,7 @@
 #include "tools/test-desktop/OtherXClient.h"
 #include "tools/test-desktop/TargetApplication.h"
 #include "tools/test-desktop/ToolOutput.h"
+#include "tools/test-desktop/VelmoraWindows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,7 +18,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRect>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -301,34 +301,12 @@ TEST_F(VelmoraDesktop, RunsAndQuitsOnADesktopWithoutAnAccessibilityBus)
     terminateVelmora();
 }
 
-// Velmora's windows as the X server lists them, with where they are on
-// screen. A line like:  0x600007 "Velmora": ("velmora" "Velmora")  22x22+0+0  +1257+1
-struct XWindow {
-    QString id;
-    QRect geometry;
-};
-
-QList<XWindow> velmoraWindows()
-{
-    static const QRegularExpression windowLine(QStringLiteral(
-        "(0x[0-9a-f]+) .*\\(\"velmora\" \"Velmora\"\\)\\s+(\\d+)x(\\d+)\\+\\S+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
-    QList<XWindow> windows;
-    const QString tree = toolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    for (const QString &line : tree.split(u'\n')) {
-        const QRegularExpressionMatch match = windowLine.match(line);
-        if (match.hasMatch())
-            windows.append({match.captured(1), QRect(match.captured(4).toInt(), match.captured(5).toInt(),
-                                                     match.captured(2).toInt(), match.captured(3).toInt())});
-    }
-    return windows;
-}
-
 // Where the tray icon is, once the tray host has embedded it: a small window
 // whose place has settled (the host moves it while it makes room).
 QRect trayIconGeometry()
 {
     const auto icon = [] {
-        for (const XWindow &window : velmoraWindows()) {
+        for (const VelmoraWindow &window : velmoraWindows()) {
             if (window.geometry.width() <= 64)
                 return window.geometry;
         }
@@ -344,7 +322,7 @@ QRect trayIconGeometry()
 // ours that bypasses the window manager.
 bool menuIsOpen()
 {
-    for (const XWindow &window : velmoraWindows()) {
+    for (const VelmoraWindow &window : velmoraWindows()) {
         if (window.geometry.width() <= 64)
             continue;
         const QString state = toolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id});

@@ -4,6 +4,7 @@
 #include "tests/fakes/FakeJournal.h"
 
 #include <functional>
+#include <optional>
 
 // A scripted accessibility element: every attribute is a public field; an
 // absent field is an attribute the application does not report.
@@ -28,6 +29,9 @@ public:
     std::optional<TextRange> selection;
     // When unset, the text at `selection`.
     std::optional<QString> selectionTextOverride;
+    // Whether accessibility reports the selected text; a copy gives it
+    // either way.
+    bool reportsSelectedText = true;
     std::optional<QRectF> rectangle;
     std::optional<QString> binding;
     std::optional<bool> enabled = true;
@@ -51,6 +55,13 @@ public:
     bool isValueSettable() const override { return settable; }
     std::optional<TextRange> selectedRange() const override { return selection; }
     std::optional<QString> selectedText() const override
+    {
+        if (!reportsSelectedText)
+            return std::nullopt;
+        return copiedText();
+    }
+    // What a copy of the selection gives.
+    std::optional<QString> copiedText() const
     {
         if (selectionTextOverride)
             return selectionTextOverride;

@@ -8,6 +8,7 @@
 #include "tests/fakes/FakeHotkeyService.h"
 #include "tests/fakes/FakeJournal.h"
 #include "tests/fakes/FakeKeyboard.h"
+#include "tests/fakes/FakePrimarySelection.h"
 #include "tests/fakes/FakeWindowSystem.h"
 #include "tests/fakes/FakeWorkspace.h"
 #include "tests/fakes/VirtualClock.h"
@@ -20,6 +21,7 @@ struct FakePlatform {
     FakeAccessibilityTrust trust;
     FakeKeyboard keyboard;
     FakeClipboard clipboard;
+    FakePrimarySelection primarySelection;
     FakeWorkspace workspace;
     FakeHotkeyService hotkeys;
     VirtualClock clock;
@@ -30,12 +32,14 @@ struct FakePlatform {
     {
         keyboard.journal = &journal;
         clipboard.journal = &journal;
+        primarySelection.journal = &journal;
     }
     FakePlatform(const FakePlatform &) = delete;
     FakePlatform &operator=(const FakePlatform &) = delete;
 
     Platform platform()
     {
-        return Platform{accessibility, trust, keyboard, clipboard, workspace, hotkeys, clock, inputMonitor, windowSystem};
+        return Platform{accessibility, trust,   keyboard,     clipboard,   primarySelection,
+                        workspace,     hotkeys, clock,        inputMonitor, windowSystem};
     }
 };

@@ -53,7 +53,7 @@ void FakeTargetApplication::perform(CommandKey key)
     if (key == CommandKey::copy) {
         m_platform.clock.after(copyDelay, [this] {
             ++copies;
-            const std::optional<QString> selected = field->selectedText();
+            const std::optional<QString> selected = field->copiedText();
             if (selected && !selected->isEmpty())
                 m_platform.clipboard.takeText(*selected);
         });

@@ -10,7 +10,11 @@ using Kind = VelmoraError::Kind;
 // accessibility, and the clipboard is never touched.
 class AccessibilityRouteTest : public SelectionServiceTest {
 protected:
-    AccessibilityRouteTest() { fake.keyboard.reachesApplications = false; }
+    AccessibilityRouteTest()
+    {
+        fake.keyboard.reachesApplications = false;
+        target.field->reportsSelectedText = true;
+    }
 
     void expectClipboardUntouched()
     {
@@ -68,6 +72,7 @@ TEST_F(AccessibilityRouteTest, RefusalsOfTheRead)
     for (const Case &c : cases) {
         SelectionScene row;
         row.fake.keyboard.reachesApplications = false;
+        row.target.field->reportsSelectedText = true;
         c.arrange(row);
         EXPECT_EQ(row.readError(), c.expected) << c.name;
         EXPECT_TRUE(row.fake.clipboard.writes.empty()) << c.name;
@@ -176,6 +181,7 @@ TEST_F(AccessibilityRouteTest, RefusalsAndFailuresOfTheReplacement)
     for (const Case &c : cases) {
         SelectionScene row;
         row.fake.keyboard.reachesApplications = false;
+        row.target.field->reportsSelectedText = true;
         const SelectedText selection = row.read();
         c.arrange(row);
         EXPECT_EQ(SelectionScene::errorOf(

@@ -47,7 +47,8 @@ bool contains(const std::vector<QString> &messages, const QString &message)
 
 // SelectionService on the back end of the test desktop's session, reading
 // from and writing into real GTK 3, GTK 4 and Qt 6 windows: on X11 through
-// copy and paste, on Wayland through accessibility alone.
+// the primary selection, accessibility or a copy, and a paste; on Wayland
+// through accessibility alone.
 class SelectionServiceDesktopTest : public DesktopTest, public testing::WithParamInterface<Toolkit> {
 protected:
     void SetUp() override
@@ -139,20 +140,21 @@ TEST_P(SelectionServiceDesktopTest, ReadsTheSelectionWithRangeAnchorAndContext)
         {"emoji in a line", "entry", smile, "\U0001F600 wide", "Smile \U0001F600 wide now!"},
     };
     struct Route {
-        // Whether the Edit menu offers Copy; none where no copy is made.
-        std::optional<bool> editMenu;
+        // Whether a key was pressed after the selection was made, so the
+        // primary selection may be out of date.
+        bool keySince;
         QString logged;
     };
     const std::vector<Route> routes =
         throughAccessibility()
-            ? std::vector<Route>{{std::nullopt, "selection_read route=accessibility"}}
-            : std::vector<Route>{{true, "selection_copied route=menu"}, {false, "selection_copied route=keyboard"}};
+            ? std::vector<Route>{{false, "selection_read route=accessibility"}}
+            : std::vector<Route>{{false, "selection_read route=primary"}, {true, "selection_read route=accessibility"}};
     for (const Route &route : routes) {
-        if (route.editMenu)
-            target().setEditMenuEnabled(*route.editMenu);
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + route.logged.toStdString());
             showSelected(c.widget, c.text, c.selected);
+            if (route.keySince)
+                OtherXClient::type(QStringLiteral("scroll"));
             LogCapture log;
             const SelectedText selection = read();
             EXPECT_EQ(selection.text, c.selected);
@@ -172,6 +174,30 @@ TEST_P(SelectionServiceDesktopTest, ReadsTheSelectionWithRangeAnchorAndContext)
             EXPECT_TRUE(contains(log.messages(), route.logged));
             expectUsersClipboard();
         }
+    }
+}
+
+TEST_P(SelectionServiceDesktopTest, TextThatOnlyACopyGivesIsCopiedAndTheClipboardRestored)
+{
+    if (throughAccessibility())
+        GTEST_SKIP() << "no copy is made where keys reach no other application";
+    // Accessibility does not give a read-only view's selection, and after a
+    // key the primary selection may be out of date.
+    struct Route {
+        bool editMenu;
+        QString logged;
+    };
+    for (const Route &route : {Route{true, "selection_copied route=menu"}, Route{false, "selection_copied route=keyboard"}}) {
+        SCOPED_TRACE(route.logged.toStdString());
+        target().setEditMenuEnabled(route.editMenu);
+        showSelected("readonly", "It rains. The quick brown fox jumps over the dog. Fine.", "brown fox");
+        OtherXClient::type(QStringLiteral("scroll"));
+        LogCapture log;
+        const SelectedText selection = read();
+        EXPECT_EQ(selection.text, "brown fox");
+        EXPECT_EQ(selection.context, "The quick brown fox jumps over the dog.");
+        EXPECT_TRUE(contains(log.messages(), route.logged));
+        expectUsersClipboard();
     }
 }
 

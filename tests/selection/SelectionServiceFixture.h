@@ -13,13 +13,16 @@
 #include <functional>
 
 // A text editor in front, showing "Say hello to everyone. Bye." with "hello"
-// selected, and a user whose clipboard holds rich content.
+// selected, and a user whose clipboard holds rich content. Its accessibility
+// reports the selected range but not the selected text, and it keeps no
+// fresh primary selection, so the text is read through a copy.
 struct SelectionScene {
     static constexpr qint64 editorPid = 4242;
 
     SelectionScene()
     {
         target.bringToFront();
+        target.field->reportsSelectedText = false;
         target.field->show(QStringLiteral("Say "), QStringLiteral("hello"), QStringLiteral(" to everyone. Bye."));
         target.field->rectangle = QRectF(100, 200, 40, 18);
         fake.clipboard.contents = usersClipboard;

@@ -140,7 +140,12 @@ TEST_F(SelectionServiceTest, RefusesBeforeCopying)
     };
     const RunningApplication other{777, QStringLiteral("/usr/bin/other"), QStringLiteral("other")};
     const Case cases[] = {
-        {"not trusted", [](auto &t) { t.fake.trust.trusted = false; }, std::nullopt, Kind::accessibility},
+        {"not trusted where keys reach no other application",
+         [](auto &t) {
+             t.fake.trust.trusted = false;
+             t.fake.keyboard.reachesApplications = false;
+         },
+         std::nullopt, Kind::accessibility},
         {"no frontmost application", [](auto &t) { t.fake.workspace.frontmost.reset(); }, std::nullopt,
          Kind::noSelection},
         {"Velmora itself in front", [](auto &t) { t.fake.workspace.ownPid = editorPid; }, std::nullopt,
@@ -374,7 +379,7 @@ TEST_F(SelectionServiceTest, MissingAttributesLeaveTheirPartsOut)
     for (const Case &c : cases) {
         SelectionScene row;
         // The copy itself still works: the application copies its selection.
-        const QString selected = row.target.field->selectedText().value();
+        const QString selected = row.target.field->copiedText().value();
         c.arrange(row);
         row.fake.keyboard.onCommand = [&row, selected](CommandKey) { row.fake.clipboard.takeText(selected); };
         const SelectedText selection = row.read();

@@ -227,6 +227,7 @@ TEST_F(ReplaceTest, OutcomeOfThePaste)
              s.fake.keyboard.onCommand = [&s, answer = s.fake.keyboard.onCommand](CommandKey key) {
                  answer(key);
                  if (key == CommandKey::paste) {
+                     s.target.field->reportsSelectedText = true;
                      s.target.field->selectionTextOverride = QStringLiteral("hello");
                      s.target.field->text.reset();
                  }
@@ -303,10 +304,13 @@ TEST_F(ReplaceTest, WithoutAConfirmedRangeWaitsTheWholeWindow)
             row.target.field->selectionTextOverride.reset();
         row.target.swallowsPaste = c.swallows;
         row.fake.keyboard.onCommand = [&row, answer = row.fake.keyboard.onCommand](CommandKey key) {
-            if (key == CommandKey::copy)
+            if (key == CommandKey::copy) {
                 row.fake.clock.after(0.001, [&row] { row.fake.clipboard.takeText(QStringLiteral("hello\n")); });
-            else
+            } else {
+                // What is selected after the paste is asked of accessibility.
+                row.target.field->reportsSelectedText = true;
                 answer(key);
+            }
         };
         const double start = row.fake.clock.elapsed();
         EXPECT_EQ(errorOf([&] { awaitBlocking(row.service.replace(selection, QStringLiteral("x"), {})); }), c.expected)
@@ -316,15 +320,40 @@ TEST_F(ReplaceTest, WithoutAConfirmedRangeWaitsTheWholeWindow)
     }
 }
 
-TEST_F(ReplaceTest, WithoutAnElementOnlyTheApplicationIsChecked)
+TEST_F(ReplaceTest, AnUncheckedPasteSucceedsOnlyWhereTheFocusTakesInput)
 {
-    SelectedText selection = captured;
-    selection.element.reset();
-    selection.range.reset();
-    selection.originalValue.reset();
-    target.swallowsPaste = true; // nothing can be judged without the element
-    EXPECT_NO_THROW(awaitBlocking(service.replace(selection, QStringLiteral("x"), {})));
-    EXPECT_TRUE(replaceJournal().contains(QStringLiteral("post paste")));
+    // The copy carries a line break the field does not show, so no value
+    // is expected and nothing tells whether the paste took.
+    struct Case {
+        const char *name;
+        std::function<void(SelectionScene &, SelectedText &)> arrange;
+        std::optional<Kind> expected;
+    };
+    const Case cases[] = {
+        {"editable field", [](SelectionScene &, SelectedText &) {}, std::nullopt},
+        // Static text of a web page: the document takes the paste command
+        // and does nothing.
+        {"web document that takes no input",
+         [](SelectionScene &s, SelectedText &) {
+             s.target.field->roleValue = AccessibilityRole::webArea;
+             s.target.field->settable = false;
+             s.target.swallowsPaste = true;
+         },
+         Kind::notEditable},
+        {"no focused element", [](SelectionScene &, SelectedText &selection) { selection.element.reset(); },
+         Kind::notEditable},
+    };
+    for (const Case &c : cases) {
+        SelectionScene row;
+        row.target.field->selectionTextOverride = QStringLiteral("hello\n");
+        SelectedText selection = row.read();
+        ASSERT_FALSE(selection.range) << c.name;
+        c.arrange(row, selection);
+        EXPECT_EQ(errorOf([&] { awaitBlocking(row.service.replace(selection, QStringLiteral("x"), {})); }), c.expected)
+            << c.name;
+        EXPECT_TRUE(row.fake.journal.contains(QStringLiteral("post paste"))) << c.name;
+        EXPECT_TRUE(row.clipboardIsTheUsers()) << c.name;
+    }
 }
 
 TEST_F(ReplaceTest, AnotherWriterDuringThePasteKeepsItsContents)

@@ -157,4 +157,36 @@ bool press(qint64 processId, const QString &name)
     return pressed;
 }
 
+bool showsText(qint64 processId, const QString &part)
+{
+    for (const Node &node : showing(processId)) {
+        if (node.text.contains(part))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QRect> textExtents(qint64 processId, const QString &part)
+{
+    std::optional<QRect> extents;
+    walk(processId, Reach::onScreen, [&](AtspiAccessible *object, const Node &node) {
+        const qsizetype start = node.text.indexOf(part);
+        if (start < 0)
+            return true;
+        AtspiText *text = atspi_accessible_get_text_iface(object);
+        if (!text)
+            return true;
+        // Offsets count characters: GTK's code points, Qt's UTF-16 units, the
+        // same for the texts of these tests.
+        AtspiRect *rect = atspi_text_get_range_extents(text, gint(start), gint(start + part.size()),
+                                                       ATSPI_COORD_TYPE_SCREEN, nullptr);
+        if (rect && rect->width > 0 && rect->height > 0)
+            extents = QRect(rect->x, rect->y, rect->width, rect->height);
+        g_free(rect);
+        g_object_unref(text);
+        return !extents;
+    });
+    return extents;
+}
+
 } // namespace AccessibleTree

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 // Another application's windows as a screen reader sees them, through the
@@ -35,5 +37,11 @@ bool shows(qint64 processId, const QString &text);
 // Runs the first action of the object on screen named `name` (a button's
 // click); false when there is none.
 bool press(qint64 processId, const QString &name);
+// Whether the text of some object on screen contains `part`, as a document
+// shows its lines.
+bool showsText(qint64 processId, const QString &part);
+// Where on the screen `part` is drawn, in the first object on screen whose
+// text contains it; none when there is none or the application does not say.
+std::optional<QRect> textExtents(qint64 processId, const QString &part);
 
 } // namespace AccessibleTree

@@ -39,6 +39,21 @@ void OtherXClient::click(QPoint point, Qt::MouseButton button)
     run({QStringLiteral("click"), place(point) + (button == Qt::RightButton ? QStringLiteral(",right") : QString())});
 }
 
+void OtherXClient::clicks(QPoint point, int count)
+{
+    run({QStringLiteral("clicks"), place(point) + QStringLiteral(",%1").arg(count)});
+}
+
+void OtherXClient::drag(QPoint from, QPoint to)
+{
+    run({QStringLiteral("drag"), place(from) + u',' + place(to)});
+}
+
+void OtherXClient::move(QPoint point)
+{
+    run({QStringLiteral("move"), place(point)});
+}
+
 void OtherXClient::clickUnseen(QPoint point)
 {
     QProcess client;

@@ -17,6 +17,12 @@ public:
     // The same, returning only once the server has handled the click, without
     // running this process's event loop, so the events stay queued here.
     static void clickUnseen(QPoint point);
+    // Clicks the left button `count` times in quick succession, as a double
+    // or triple click.
+    static void clicks(QPoint point, int count);
+    // Presses the left button at `from`, moves to `to` in steps and lets go.
+    static void drag(QPoint from, QPoint to);
+    static void move(QPoint point);
 
     // Holds a grab of the combination, as an application owning that global
     // shortcut does, until destroyed.

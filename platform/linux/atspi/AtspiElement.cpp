@@ -72,6 +72,8 @@ std::optional<AccessibilityRole> AtspiElement::role() const
         return AccessibilityRole::group;
     case ATSPI_ROLE_UNKNOWN:
         return AccessibilityRole::unknown;
+    case ATSPI_ROLE_TERMINAL:
+        return AccessibilityRole::terminal;
     default:
         return AccessibilityRole::other;
     }

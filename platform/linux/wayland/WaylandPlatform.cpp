@@ -71,6 +71,6 @@ WaylandPlatform::~WaylandPlatform() = default;
 
 Platform WaylandPlatform::platform()
 {
-    return Platform{*m_accessibility, *m_trust, *m_keyboard,     *m_clipboard,   *m_workspace,
-                    *m_hotkeys,       *m_clock, *m_inputMonitor, *m_windowSystem};
+    return Platform{*m_accessibility, *m_trust,   *m_keyboard, *m_clipboard,    m_primarySelection,
+                    *m_workspace,     *m_hotkeys, *m_clock,    *m_inputMonitor, *m_windowSystem};
 }

@@ -37,6 +37,8 @@ private:
     std::unique_ptr<AtspiAccessibility> m_accessibility;
     std::unique_ptr<A11yBusTrust> m_trust;
     std::unique_ptr<QtClipboard> m_clipboard;
+    // Kept by the compositor for the focused client only.
+    PrimarySelection m_primarySelection;
     std::unique_ptr<HotkeyService> m_hotkeys;
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<WaylandInputMonitor> m_inputMonitor;

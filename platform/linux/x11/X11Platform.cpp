@@ -4,6 +4,7 @@
 #include "platform/linux/x11/X11Platform.h"
 #include "platform/linux/x11/X11Clipboard.h"
 #include "platform/linux/x11/X11HotkeyService.h"
+#include "platform/linux/x11/X11PrimarySelection.h"
 #include "platform/linux/x11/X11WindowSystem.h"
 #include "platform/linux/x11/X11Workspace.h"
 #include "platform/linux/x11/XInputGlobalMonitor.h"
@@ -27,6 +28,7 @@ X11Platform::X11Platform()
     m_accessibility = std::make_unique<AtspiAccessibility>(*m_workspace, AtspiAccessibility::Positions::screen);
     m_trust = std::make_unique<A11yBusTrust>(m_keyboard.get());
     m_clipboard = std::make_unique<X11Clipboard>(x11);
+    m_primarySelection = std::make_unique<X11PrimarySelection>(x11);
     m_hotkeys = std::make_unique<X11HotkeyService>(x11, *m_keyboard);
     m_clock = std::make_unique<SystemClock>();
     m_inputMonitor = std::make_unique<XInputGlobalMonitor>(x11);
@@ -42,6 +44,6 @@ Platform X11Platform::platform()
 
 Platform X11Platform::platform(Clock &clock)
 {
-    return Platform{*m_accessibility, *m_trust, *m_keyboard, *m_clipboard,   *m_workspace,
-                    *m_hotkeys,       clock,    *m_inputMonitor, *m_windowSystem};
+    return Platform{*m_accessibility, *m_trust, *m_keyboard,      *m_clipboard,     *m_primarySelection,
+                    *m_workspace,     *m_hotkeys, clock,          *m_inputMonitor, *m_windowSystem};
 }

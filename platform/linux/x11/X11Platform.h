@@ -9,6 +9,7 @@ class A11yBusTrust;
 class AtspiAccessibility;
 class X11Clipboard;
 class X11HotkeyService;
+class X11PrimarySelection;
 class X11WindowSystem;
 class X11Workspace;
 class XInputGlobalMonitor;
@@ -38,6 +39,7 @@ private:
     std::unique_ptr<AtspiAccessibility> m_accessibility;
     std::unique_ptr<A11yBusTrust> m_trust;
     std::unique_ptr<X11Clipboard> m_clipboard;
+    std::unique_ptr<X11PrimarySelection> m_primarySelection;
     std::unique_ptr<X11HotkeyService> m_hotkeys;
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<XInputGlobalMonitor> m_inputMonitor;

@@ -8,9 +8,18 @@
  *                                              key held 80 ms unless told
  *   velmora-x-client click <x>,<y>[,right]      moves the pointer there and
  *                                              clicks the left (or right) button
+ *   velmora-x-client clicks <x>,<y>,<count>     clicks the left button there that
+ *                                              often in quick succession, as a
+ *                                              double or triple click
+ *   velmora-x-client drag <x>,<y>,<x2>,<y2>     presses the left button at the
+ *                                              first point, moves to the second
+ *                                              and lets go, as when selecting
+ *   velmora-x-client move <x>,<y>               moves the pointer there
  * Modifiers: alt, ctrl, shift, joined with "+", e.g. "alt+shift+t"; "caps"
  * and "num" type it with Caps Lock or Num Lock switched on meanwhile. Besides
- * letters, the keys "escape", "tab", "delete", "down", "return" and "comma". */
+ * letters, the keys "escape", "tab", "delete", "down", "return", "comma",
+ * "home", "end", "left", "right", "up" and "scroll" (Scroll Lock, which
+ * changes nothing in an application). */
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -42,7 +51,9 @@ static xcb_keysym_t keysym_of(const char *name)
     static const struct {
         const char *name;
         xcb_keysym_t keysym;
-    } named[] = {{"escape", 0xff1b}, {"tab", 0xff09}, {"delete", 0xffff}, {"down", 0xff54}, {"return", 0xff0d}, {"comma", 0x2c}};
+    } named[] = {{"escape", 0xff1b}, {"tab", 0xff09}, {"delete", 0xffff}, {"down", 0xff54}, {"return", 0xff0d}, {"comma", 0x2c},
+                 {"home", 0xff50}, {"end", 0xff57}, {"left", 0xff51}, {"right", 0xff53}, {"up", 0xff52},
+                 {"scroll", 0xff14}};
     for (size_t i = 0; i < sizeof named / sizeof named[0]; ++i) {
         if (!strcmp(name, named[i].name))
             return named[i].keysym;
@@ -64,6 +75,38 @@ int main(int argc, char **argv)
     if (xcb_connection_has_error(c))
         return 1;
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+
+    if (!strcmp(argv[1], "clicks") || !strcmp(argv[1], "drag") || !strcmp(argv[1], "move")) {
+        int a = 0, b = 0, c2 = 0, d = 0;
+        const int read = sscanf(argv[2], "%d,%d,%d,%d", &a, &b, &c2, &d);
+        const int wanted = !strcmp(argv[1], "drag") ? 4 : !strcmp(argv[1], "clicks") ? 3 : 2;
+        if (read != wanted)
+            return 2;
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, (int16_t)a, (int16_t)b, 0);
+        if (!strcmp(argv[1], "clicks")) {
+            for (int i = 0; i < c2; ++i) {
+                xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                xcb_flush(c);
+                usleep(60000);
+            }
+        } else if (!strcmp(argv[1], "drag")) {
+            xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            /* In steps, as a hand moves: toolkits extend the selection on motion. */
+            for (int step = 1; step <= 10; ++step) {
+                xcb_flush(c);
+                usleep(20000);
+                xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, (int16_t)(a + (c2 - a) * step / 10),
+                                    (int16_t)(b + (d - b) * step / 10), 0);
+            }
+            xcb_flush(c);
+            usleep(50000);
+            xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
+        xcb_disconnect(c);
+        return 0;
+    }
 
     if (!strcmp(argv[1], "click")) {
         int x = 0, y = 0;
