@@ -206,7 +206,10 @@ void writeFile(const QString &path, const QString &text)
 struct Launch {
     QString program;
     QStringList arguments;
-    std::map<QString, QString> variables;
+    std::map<QString, QString> variables = {};
+    // Where the document is saved to, for an application whose accessibility
+    // does not give its text.
+    QString savedFile = {};
 };
 
 void prepareFirefoxProfile(const QString &profile)
@@ -260,7 +263,8 @@ std::optional<Launch> launchOf(const QString &application, const QString &folder
     if (application == QStringLiteral("mousepad"))
         return Launch{QStringLiteral("mousepad"), {text}, {}};
     if (application == QStringLiteral("gnome-text-editor"))
-        return Launch{QStringLiteral("gnome-text-editor"), {QStringLiteral("--standalone"), text}, {}};
+        // GTK 4.8 gives no text view's text to accessibility.
+        return Launch{QStringLiteral("gnome-text-editor"), {QStringLiteral("--standalone"), text}, {}, text};
     if (application == QStringLiteral("kate"))
         return Launch{QStringLiteral("kate"), {QStringLiteral("--new"), text}, {}};
     const QString html = folder + QStringLiteral("/page.html");
@@ -326,9 +330,18 @@ protected:
     // Starts the application and waits until its window is in front and
     // shows the texts; their accessibility must be up too, or nothing could
     // say where the texts are.
-    bool start(QProcess &process, const Launch &launch, qint64 &windowProcess)
+    bool start(QProcess &process, const Launch &launch, const QString &home, qint64 &windowProcess)
     {
+        // A new user's: settings, sessions and caches of earlier runs stay
+        // out, settings through GSettings included.
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("HOME"), home);
+        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        variables.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        variables.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        variables.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+        variables.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        QDir().mkpath(home);
         for (const auto &[name, value] : launch.variables)
             variables.insert(name, value);
         process.setProcessEnvironment(variables);
@@ -403,6 +416,21 @@ protected:
         return QRect(match.captured(1).toInt() + 2, match.captured(2).toInt() + 2, 6 * int(word.size()), 13);
     }
 
+    // Whether the document shows `text`: through accessibility, or else in
+    // the file it is saved to, as the user saves it.
+    bool documentShows(const QString &text, const QString &savedFile)
+    {
+        if (savedFile.isEmpty())
+            return waitUntil([&] { return AccessibleTree::showsText(m_application, text); }, 20000);
+        OtherXClient::type(QStringLiteral("ctrl+s"));
+        return waitUntil(
+            [&] {
+                QFile file(savedFile);
+                return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text);
+            },
+            20000);
+    }
+
     // Velmora's popup: its largest window on screen.
     std::optional<QRect> popupGeometry()
     {
@@ -426,6 +454,7 @@ protected:
     }
 
     qint64 m_terminal = 0;
+    qint64 m_application = 0;
 };
 
 // Where the popup opened: the selection's rectangle and the parked pointer
@@ -460,6 +489,7 @@ TEST_F(VelmoraInApplications, ReadAndReplaceInEachApplication)
     qint64 windowProcess = 0;
     bool started = false;
     qint64 sleeping = 0;
+    QString savedFile;
     std::vector<std::string> matrix;
     for (const Row &row : rows) {
         const std::string name = std::string(row.application) + ": " + row.what;
@@ -480,49 +510,70 @@ TEST_F(VelmoraInApplications, ReadAndReplaceInEachApplication)
                 started = false;
                 continue;
             }
+            savedFile = launch->savedFile;
             application = std::make_unique<QProcess>();
             QElapsedTimer starting;
             starting.start();
-            started = start(*application, *launch, windowProcess);
+            started = start(*application, *launch, folder.filePath(current + QStringLiteral("/home")), windowProcess);
             EXPECT_TRUE(started) << name << ": its window never came to the front";
+            m_application = windowProcess;
             m_terminal = current == QStringLiteral("xterm") ? windowProcess : 0;
             sleeping = m_terminal ? childRunning(m_terminal, QStringLiteral("sleep")) : 0;
-            if (m_terminal)
+            if (m_terminal) {
                 EXPECT_NE(sleeping, 0) << name << ": the command in the terminal is not running";
+            }
             std::cerr << row.application << " started in " << starting.elapsed() << " ms" << std::endl;
             // The texts are drawn and their accessibility is up.
-            if (started && !m_terminal)
+            if (started && !m_terminal && savedFile.isEmpty()) {
                 EXPECT_TRUE(waitUntil([&] { return AccessibleTree::showsText(windowProcess, english); }, 60000))
                     << name << ": the texts never showed";
+            } else if (started) {
+                waitUntil([] { return false; }, 3000); // nothing tells when they are drawn
+            }
         }
         if (!started)
             continue;
 
-        ASSERT_TRUE(waitUntilFrontmost(windowProcess)) << name;
         QRect selected;
-        ASSERT_TRUE(select(row.selecting, windowProcess, selected)) << name << ": the text is not on screen";
+        if (!waitUntilFrontmost(windowProcess) || !select(row.selecting, windowProcess, selected)) {
+            ADD_FAILURE() << name << ": the application is not in front or the text is not on screen";
+            continue;
+        }
         const qsizetype logFrom = velmoraLog.size();
         QElapsedTimer pressed;
         pressed.start();
         OtherXClient::type(row.shortcut == Shortcut::read ? QStringLiteral("alt+t") : QStringLiteral("alt+shift+t"));
 
-        qint64 done = -1;
+        // The row's end as Velmora logs it, then what the user sees.
+        const QStringList ends = row.shortcut == Shortcut::read
+                                     ? QStringList{QStringLiteral("selection_read characters="),
+                                                   QStringLiteral("workflow_failed")}
+                                     : QStringList{QStringLiteral("replacement_completed"),
+                                                   QStringLiteral("replacement_failed"), QStringLiteral("workflow_failed")};
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QString logged = QString::fromUtf8(velmoraLog.mid(logFrom));
+                return std::any_of(ends.begin(), ends.end(), [&](const QString &end) { return logged.contains(end); });
+            },
+            90000))
+            << name << ": Velmora never finished";
         if (row.fails || row.shortcut == Shortcut::read) {
-            EXPECT_TRUE(popupShows(row.expected, 90000)) << name << "\n" << screen();
-            done = pressed.elapsed();
+            EXPECT_TRUE(popupShows(row.expected, 60000)) << name << "\n" << screen();
         } else {
-            EXPECT_TRUE(waitUntil([&] { return AccessibleTree::showsText(windowProcess, row.expected); }, 90000))
-                << name << ": the document never showed " << row.expected.toStdString();
-            done = pressed.elapsed();
+            EXPECT_TRUE(documentShows(row.expected, savedFile))
+                << name << ": the document does not show " << row.expected.toStdString();
         }
+        const qint64 done = pressed.elapsed();
 
         EXPECT_EQ(routeSince(logFrom), row.route) << name;
         if (row.shortcut == Shortcut::read || row.fails) {
             const std::optional<QRect> popup = popupGeometry();
-            ASSERT_TRUE(popup) << name << ": no popup on screen";
-            EXPECT_EQ(nameOf(anchorOf(*popup, selected)), std::string(nameOf(row.anchor)))
-                << name << ": popup at " << popup->x() << "," << popup->y() << ", selection at " << selected.x()
-                << "," << selected.y() << "+" << selected.height();
+            EXPECT_TRUE(popup) << name << ": no popup on screen";
+            if (popup) {
+                EXPECT_EQ(nameOf(anchorOf(*popup, selected)), std::string(nameOf(row.anchor)))
+                    << name << ": popup at " << popup->x() << "," << popup->y() << ", selection at " << selected.x()
+                    << "," << selected.y() << "+" << selected.height();
+            }
         }
         EXPECT_TRUE(waitUntil([&] {
             const ClipboardItem now = owner.clipboard();
@@ -534,13 +585,13 @@ TEST_F(VelmoraInApplications, ReadAndReplaceInEachApplication)
         if (row.shortcut == Shortcut::replace && !row.fails) {
             // The next key the user types reaches the document.
             OtherXClient::type(QStringLiteral("shift+1"));
-            EXPECT_TRUE(waitUntil(
-                [&] { return AccessibleTree::showsText(windowProcess, row.expected + QStringLiteral("!")); }, 20000))
+            EXPECT_TRUE(documentShows(row.expected + QStringLiteral("!"), savedFile))
                 << name << ": a key typed after the replacement went elsewhere";
         }
         // No key that signals reached the command running in the terminal.
-        if (sleeping)
+        if (sleeping) {
             EXPECT_EQ(::kill(pid_t(sleeping), 0), 0) << name << ": the command in the terminal was stopped";
+        }
         matrix.push_back(name + " | " + routeSince(logFrom).toStdString() + " | " + std::to_string(done) + " ms");
         OtherXClient::type(QStringLiteral("escape"));
         waitUntil([&] { return !popupGeometry(); }, 5000);

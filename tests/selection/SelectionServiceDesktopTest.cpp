@@ -45,6 +45,12 @@ bool contains(const std::vector<QString> &messages, const QString &message)
     return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
 
+std::string joined(const std::vector<QString> &messages)
+{
+    QStringList lines(messages.begin(), messages.end());
+    return lines.join(u'\n').toStdString();
+}
+
 // SelectionService on the back end of the test desktop's session, reading
 // from and writing into real GTK 3, GTK 4 and Qt 6 windows: on X11 through
 // the primary selection, accessibility or a copy, and a paste; on Wayland
@@ -87,6 +93,17 @@ protected:
     }
 
     SelectedText read() { return awaitBlocking(service->read(std::nullopt, {})); }
+
+    // A key that changes nothing in the application; the primary selection
+    // may be out of date afterwards, as far as anyone can tell. Pressed
+    // twice: one key is the shortcut's, which this read goes without.
+    void pressKeyAfterSelecting()
+    {
+        OtherXClient::type(QStringLiteral("scroll"));
+        OtherXClient::type(QStringLiteral("scroll"));
+        ASSERT_TRUE(waitUntil([&] { return !platform().primarySelection.freshOwner(); }))
+            << "a key pressed after selecting leaves the primary selection fresh";
+    }
 
     VelmoraError::Kind failureOf(const std::function<void()> &action)
     {
@@ -145,16 +162,20 @@ TEST_P(SelectionServiceDesktopTest, ReadsTheSelectionWithRangeAnchorAndContext)
         bool keySince;
         QString logged;
     };
+    // GTK takes the primary selection whenever its selection changes, Qt
+    // only when the user selects with keys or the pointer.
+    const QString fresh = GetParam() == Toolkit::gtk ? QStringLiteral("selection_read route=primary")
+                                                     : QStringLiteral("selection_read route=accessibility");
     const std::vector<Route> routes =
         throughAccessibility()
             ? std::vector<Route>{{false, "selection_read route=accessibility"}}
-            : std::vector<Route>{{false, "selection_read route=primary"}, {true, "selection_read route=accessibility"}};
+            : std::vector<Route>{{false, fresh}, {true, "selection_read route=accessibility"}};
     for (const Route &route : routes) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + route.logged.toStdString());
             showSelected(c.widget, c.text, c.selected);
             if (route.keySince)
-                OtherXClient::type(QStringLiteral("scroll"));
+                ASSERT_NO_FATAL_FAILURE(pressKeyAfterSelecting());
             LogCapture log;
             const SelectedText selection = read();
             EXPECT_EQ(selection.text, c.selected);
@@ -171,7 +192,7 @@ TEST_P(SelectionServiceDesktopTest, ReadsTheSelectionWithRangeAnchorAndContext)
                 EXPECT_GT(selection.anchor->width(), 0);
             }
             EXPECT_EQ(selection.context, c.context);
-            EXPECT_TRUE(contains(log.messages(), route.logged));
+            EXPECT_TRUE(contains(log.messages(), route.logged)) << joined(log.messages());
             expectUsersClipboard();
         }
     }
@@ -191,12 +212,12 @@ TEST_P(SelectionServiceDesktopTest, TextThatOnlyACopyGivesIsCopiedAndTheClipboar
         SCOPED_TRACE(route.logged.toStdString());
         target().setEditMenuEnabled(route.editMenu);
         showSelected("readonly", "It rains. The quick brown fox jumps over the dog. Fine.", "brown fox");
-        OtherXClient::type(QStringLiteral("scroll"));
+        ASSERT_NO_FATAL_FAILURE(pressKeyAfterSelecting());
         LogCapture log;
         const SelectedText selection = read();
         EXPECT_EQ(selection.text, "brown fox");
         EXPECT_EQ(selection.context, "The quick brown fox jumps over the dog.");
-        EXPECT_TRUE(contains(log.messages(), route.logged));
+        EXPECT_TRUE(contains(log.messages(), route.logged)) << joined(log.messages());
         expectUsersClipboard();
     }
 }
