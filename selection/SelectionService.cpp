@@ -214,6 +214,8 @@ QCoro::Task<> SelectionService::replace(SelectedText selection, QString text, st
     checkCancellation(stop);
     confirmUnchanged(selection, copied);
 
+    // Found before the clipboard changes (see copyTask).
+    const AccessibilityElementPtr pasteItem = editCommandItem(CommandKey::paste, selection.application);
     Clipboard &clipboard = m_platform.clipboard;
     ClipboardSnapshot snapshot(clipboard);
     clipboard.write({ClipboardItem{{ClipboardFormat::plainText, text.toUtf8()},
@@ -221,7 +223,7 @@ QCoro::Task<> SelectionService::replace(SelectedText selection, QString text, st
     const quint64 pasteCount = clipboard.changeCount();
     const std::optional<quint64> deliveredBefore = clipboard.deliveries();
 
-    const bool menu = performEditCommand(CommandKey::paste, selection.application);
+    const bool menu = pasteItem && pasteItem->press();
     if (!menu)
         postCommand(CommandKey::paste);
     logSelection(QStringLiteral("paste_started route=%1").arg(routeName(menu)));
@@ -434,6 +436,13 @@ QCoro::Task<QString> SelectionService::copySelection(RunningApplication applicat
     // Not a child of the caller: cancelling the caller must not stop the
     // task before it has put the user's clipboard back.
     QString text = co_await awaitClipboardTask(SharedTask<QString>(copyTask(application)));
+    // Where this process serves the restored contents itself (X11), an
+    // application that reads the clipboard whenever it changes (Kate keeps
+    // a history of it) asks for them at once and answers no accessibility
+    // call until it has them: each call would wait out its time-out. The
+    // event loop serves the request during one poll.
+    if (m_platform.clipboard.deliveries())
+        co_await sleepOnePoll(stop);
     checkCancellation(stop);
     co_return text;
 }
@@ -455,14 +464,14 @@ QCoro::Task<> SelectionService::releaseModifiers(std::stop_token stop)
     }
 }
 
-bool SelectionService::performEditCommand(CommandKey key, const RunningApplication &application)
+AccessibilityElementPtr SelectionService::editCommandItem(CommandKey key, const RunningApplication &application)
 {
     const AccessibilityApplicationPtr root = m_platform.accessibility.application(application.processId);
     if (!root)
-        return false;
+        return nullptr;
     const VelmoraClock::Instant deadline =
         m_platform.clock.now().advanced(VelmoraClock::Offset{editMenuBudget});
-    bool pressed = false;
+    AccessibilityElementPtr found;
     root->forEachMenuItem([&](const AccessibilityElementPtr &item) {
         if (m_platform.clock.now() >= deadline)
             return false;
@@ -470,10 +479,10 @@ bool SelectionService::performEditCommand(CommandKey key, const RunningApplicati
             return true;
         if (item->isEnabled() != true)
             return true;
-        pressed = item->press();
+        found = item;
         return false;
     });
-    return pressed;
+    return found;
 }
 
 void SelectionService::postCommand(CommandKey key)
@@ -483,6 +492,13 @@ void SelectionService::postCommand(CommandKey key)
 
 QCoro::Task<QString> SelectionService::copyTask(RunningApplication application)
 {
+    // The menu is searched through accessibility, which the user may have
+    // switched off, and before the marker goes on the clipboard: an
+    // application that reads the clipboard on every change (Kate keeps a
+    // history of it) asks this process for the marker at once and answers
+    // no accessibility call until it has it.
+    const AccessibilityElementPtr copyItem =
+        m_platform.trust.isTrusted() ? editCommandItem(CommandKey::copy, application) : nullptr;
     Clipboard &clipboard = m_platform.clipboard;
     const ClipboardSnapshot snapshot(clipboard);
     clipboard.write({ClipboardItem{
@@ -490,9 +506,7 @@ QCoro::Task<QString> SelectionService::copyTask(RunningApplication application)
         {ClipboardFormat::passwordManagerHint, transientHint}}});
     const quint64 markerCount = clipboard.changeCount();
 
-    // The menu is found through accessibility, which the user may have
-    // switched off.
-    const bool menu = m_platform.trust.isTrusted() && performEditCommand(CommandKey::copy, application);
+    const bool menu = copyItem && copyItem->press();
     if (!menu)
         postCommand(CommandKey::copy);
 

@@ -98,8 +98,9 @@ public:
     // field gets its captured value back (notEditable), or when even that
     // fails, changedSelection.
     QCoro::Task<> editThroughAccessibility(const SelectedText &selection, const QString &text, std::stop_token stop);
-    // Presses the application's menu item bound to Control plus the key.
-    bool performEditCommand(CommandKey key, const RunningApplication &application);
+    // The application's enabled menu item bound to Control plus the key;
+    // null when none is found within the search budget.
+    AccessibilityElementPtr editCommandItem(CommandKey key, const RunningApplication &application);
     void postCommand(CommandKey key);
 
 private:

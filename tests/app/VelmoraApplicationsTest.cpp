@@ -48,7 +48,7 @@ const QPoint parkedPointer(1150, 950);
 enum class Shortcut { read, replace };
 enum class Anchor { beside, pointer };
 
-// How the user selects: keys typed in order, a drag across `text`, or a
+// How the user selects `text`: keys typed in order, a drag across it, or a
 // double or triple click on it.
 struct Selecting {
     enum class Way { keys, drag, doubleClick, tripleClick };
@@ -57,9 +57,9 @@ struct Selecting {
     QString text;
 };
 
-Selecting keys(QStringList combinations)
+Selecting keys(QStringList combinations, const QString &text)
 {
-    return {Selecting::Way::keys, std::move(combinations), {}};
+    return {Selecting::Way::keys, std::move(combinations), text};
 }
 Selecting drag(const QString &text)
 {
@@ -74,8 +74,8 @@ Selecting tripleClick(const QString &text)
     return {Selecting::Way::tripleClick, {}, text};
 }
 
-const Selecting firstLine = keys({QStringLiteral("ctrl+home"), QStringLiteral("shift+end")});
-const Selecting lastLine = keys({QStringLiteral("ctrl+end"), QStringLiteral("shift+home")});
+const Selecting firstLine = keys({QStringLiteral("ctrl+home"), QStringLiteral("shift+end")}, english);
+const Selecting lastLine = keys({QStringLiteral("ctrl+end"), QStringLiteral("shift+home")}, russian);
 
 struct Row {
     const char *application;
@@ -86,7 +86,8 @@ struct Row {
     // shows afterwards. Failure: the message in the popup.
     QString expected;
     bool fails;
-    // How the selection was read: primary, accessibility, keyboard or menu.
+    // How the selection was read: primary, accessibility, keyboard or menu;
+    // alternatives joined by "|".
     QString route;
     Anchor anchor;
 };
@@ -97,13 +98,18 @@ const Row rows[] = {
     {"gedit", "replace", lastLine, Shortcut::replace, russianTranslation, false, "primary", Anchor::beside},
     {"mousepad", "read a drag", drag(english), Shortcut::read, englishTranslation, false, "primary", Anchor::beside},
     {"mousepad", "replace", lastLine, Shortcut::replace, russianTranslation, false, "primary", Anchor::beside},
+    // GTK 4.8 gives accessibility no text view's text or bounds.
     {"gnome-text-editor", "read", firstLine, Shortcut::read, englishTranslation, false, "primary", Anchor::pointer},
     {"gnome-text-editor", "replace", lastLine, Shortcut::replace, russianTranslation, false, "primary",
      Anchor::pointer},
-    {"kate", "read", firstLine, Shortcut::read, englishTranslation, false, "primary", Anchor::pointer},
-    {"kate", "replace", lastLine, Shortcut::replace, russianTranslation, false, "primary", Anchor::pointer},
-    {"firefox", "read a drag across static text", drag(english), Shortcut::read, englishTranslation, false, "primary",
-     Anchor::pointer},
+    // Kate takes the primary selection only for selections of the pointer,
+    // and its focused accessible is a container that takes no input.
+    {"kate", "read", firstLine, Shortcut::read, englishTranslation, false, "keyboard", Anchor::pointer},
+    {"kate", "replace", lastLine, Shortcut::replace, notEditable, true, "keyboard", Anchor::pointer},
+    // Firefox takes the primary selection a while after some drags; the copy
+    // reads then.
+    {"firefox", "read a drag across static text", drag(english), Shortcut::read, englishTranslation, false,
+     "primary|keyboard", Anchor::pointer},
     {"firefox", "replace in a field selected by a triple click", tripleClick(russian), Shortcut::replace,
      russianTranslation, false, "primary", Anchor::beside},
     {"firefox", "replace static text", drag(staticRussian), Shortcut::replace, notEditable, true, "primary",
@@ -114,10 +120,11 @@ const Row rows[] = {
      russianTranslation, false, "primary", Anchor::beside},
     {"chromium", "replace static text", drag(staticRussian), Shortcut::replace, notEditable, true, "primary",
      Anchor::pointer},
-    {"libreoffice", "read", firstLine, Shortcut::read, englishTranslation, false, "primary", Anchor::pointer},
+    {"libreoffice", "read", firstLine, Shortcut::read, englishTranslation, false, "primary", Anchor::beside},
+    // A terminal: the running command must survive every shortcut.
     {"xterm", "read a double click while a command runs", doubleClick(word), Shortcut::read, wordTranslation, false,
-     "primary", Anchor::beside},
-    {"xterm", "replace", doubleClick(word), Shortcut::replace, notEditable, true, "primary", Anchor::beside},
+     "primary", Anchor::pointer},
+    {"xterm", "replace", doubleClick(word), Shortcut::replace, notEditable, true, "primary", Anchor::pointer},
 };
 
 // The user's clipboard in two formats, owned by another application.
@@ -285,6 +292,10 @@ std::optional<Launch> launchOf(const QString &application, const QString &folder
                        QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
                        QStringLiteral("--disable-sync"), QStringLiteral("--disable-quic"),
                        QStringLiteral("--no-default-browser-check"), QStringLiteral("--password-store=basic"),
+                       // Chromium builds a page's accessibility only when a
+                       // screen reader's desktop asks; the test finds the
+                       // texts through it.
+                       QStringLiteral("--force-renderer-accessibility"),
                        QStringLiteral("--user-data-dir=") + folder + QStringLiteral("/chromium"), url},
                       {}};
     if (application == QStringLiteral("libreoffice")) {
@@ -362,42 +373,39 @@ protected:
             120000);
     }
 
-    // Makes the selection as the user would; false when the text cannot be
-    // found on screen.
-    bool select(const Selecting &selecting, qint64 application, QRect &selected)
+    // Makes the selection as the user would and tells where the selected
+    // text is (when accessibility or the terminal's layout says) and where
+    // the pointer was left; false when the text cannot be found on screen.
+    bool select(const Selecting &selecting, qint64 application, QRect &selected, QPoint &pointer)
     {
-        if (selecting.way == Selecting::Way::keys) {
-            OtherXClient::move(parkedPointer);
-            for (const QString &combination : selecting.keys)
-                OtherXClient::type(combination);
-            return true;
-        }
         std::optional<QRect> where;
-        if (application == m_terminal) {
+        if (application == m_terminal)
             // A terminal shows its text to nobody but the eye: the first
             // line, in the top-left corner of the window.
             where = terminalFirstWord();
-        } else {
+        else
             waitUntil([&] { return (where = AccessibleTree::textExtents(application, selecting.text)).has_value(); },
-                      30000);
+                      selecting.way == Selecting::Way::keys ? 5000 : 30000);
+        if (where)
+            selected = *where;
+        if (selecting.way == Selecting::Way::keys) {
+            pointer = parkedPointer;
+            OtherXClient::move(pointer);
+            for (const QString &combination : selecting.keys)
+                OtherXClient::type(combination);
+        } else {
+            if (!where)
+                return false;
+            const int middle = where->center().y();
+            pointer = selecting.way == Selecting::Way::drag ? QPoint(where->right() + 12, middle) : where->center();
+            if (selecting.way == Selecting::Way::drag)
+                OtherXClient::drag(QPoint(where->left() + 1, middle), pointer);
+            else
+                OtherXClient::clicks(pointer, selecting.way == Selecting::Way::doubleClick ? 2 : 3);
         }
-        if (!where)
-            return false;
-        selected = *where;
-        const int middle = where->center().y();
-        switch (selecting.way) {
-        case Selecting::Way::drag:
-            OtherXClient::drag(QPoint(where->left() + 1, middle), QPoint(where->right() + 12, middle));
-            break;
-        case Selecting::Way::doubleClick:
-            OtherXClient::clicks(where->center(), 2);
-            break;
-        case Selecting::Way::tripleClick:
-            OtherXClient::clicks(where->center(), 3);
-            break;
-        case Selecting::Way::keys:
-            break;
-        }
+        // A person takes a moment before the shortcut; some applications
+        // publish their selection only then.
+        waitUntil([] { return false; }, 300);
         return true;
     }
 
@@ -457,17 +465,16 @@ protected:
     qint64 m_application = 0;
 };
 
-// Where the popup opened: the selection's rectangle and the parked pointer
-// are far apart, and Velmora places its popup 10 right of and 16 below the
-// one it knows (a shadow around the card may widen the window).
+// Where the popup opened: beside the selection, its top-left corner 10 right
+// of the selection's left edge and a little below its bottom edge (16, more
+// where the application reports a taller line); anywhere else is the
+// pointer's place (10 right, 6 below, moved into the screen).
 Anchor anchorOf(QRect popup, QRect selected)
 {
-    const bool nearPointer = std::abs(popup.left() - parkedPointer.x()) < 80 &&
-                             std::abs(popup.top() - parkedPointer.y()) < 80;
-    if (!selected.isNull() && std::abs(popup.left() - selected.left()) < 80 &&
-        std::abs(popup.top() - selected.bottom()) < 80)
+    if (!selected.isNull() && std::abs(popup.left() - (selected.left() + 10)) <= 16 &&
+        popup.top() > selected.bottom() && popup.top() <= selected.bottom() + 60)
         return Anchor::beside;
-    return nearPointer ? Anchor::pointer : Anchor::beside;
+    return Anchor::pointer;
 }
 
 const char *nameOf(Anchor anchor)
@@ -535,7 +542,8 @@ TEST_F(VelmoraInApplications, ReadAndReplaceInEachApplication)
             continue;
 
         QRect selected;
-        if (!waitUntilFrontmost(windowProcess) || !select(row.selecting, windowProcess, selected)) {
+        QPoint pointer;
+        if (!waitUntilFrontmost(windowProcess) || !select(row.selecting, windowProcess, selected, pointer)) {
             ADD_FAILURE() << name << ": the application is not in front or the text is not on screen";
             continue;
         }
@@ -565,14 +573,17 @@ TEST_F(VelmoraInApplications, ReadAndReplaceInEachApplication)
         }
         const qint64 done = pressed.elapsed();
 
-        EXPECT_EQ(routeSince(logFrom), row.route) << name;
+        const QString route = routeSince(logFrom);
+        EXPECT_TRUE(row.route.split(u'|').contains(route))
+            << name << ": read by " << route.toStdString() << ", not " << row.route.toStdString();
         if (row.shortcut == Shortcut::read || row.fails) {
             const std::optional<QRect> popup = popupGeometry();
             EXPECT_TRUE(popup) << name << ": no popup on screen";
             if (popup) {
                 EXPECT_EQ(nameOf(anchorOf(*popup, selected)), std::string(nameOf(row.anchor)))
                     << name << ": popup at " << popup->x() << "," << popup->y() << ", selection at " << selected.x()
-                    << "," << selected.y() << "+" << selected.height();
+                    << "," << selected.y() << "+" << selected.height() << ", pointer at " << pointer.x() << ","
+                    << pointer.y();
             }
         }
         EXPECT_TRUE(waitUntil([&] {
@@ -592,7 +603,7 @@ TEST_F(VelmoraInApplications, ReadAndReplaceInEachApplication)
         if (sleeping) {
             EXPECT_EQ(::kill(pid_t(sleeping), 0), 0) << name << ": the command in the terminal was stopped";
         }
-        matrix.push_back(name + " | " + routeSince(logFrom).toStdString() + " | " + std::to_string(done) + " ms");
+        matrix.push_back(name + " | " + route.toStdString() + " | " + std::to_string(done) + " ms");
         OtherXClient::type(QStringLiteral("escape"));
         waitUntil([&] { return !popupGeometry(); }, 5000);
     }

@@ -25,6 +25,24 @@ TEST_F(SelectionServiceTest, ReadsTheSelectionThroughAKeystroke)
     EXPECT_NEAR(fake.clock.elapsed(), 0.025, 1e-9) << "the copy shows at the first poll";
 }
 
+TEST_F(SelectionServiceTest, TheRestoredClipboardIsServedBeforeTheApplicationIsAsked)
+{
+    // Where this process serves the clipboard, an application that reads it
+    // on every change asks for the restored contents at once and answers
+    // nothing else until it has them.
+    fake.clipboard.deliveryCount = 0;
+    std::optional<double> firstQuestion;
+    target.field->reportValue = [&] {
+        if (!firstQuestion && fake.journal.contains(restoreEntry))
+            firstQuestion = fake.clock.elapsed();
+        return target.field->text;
+    };
+    EXPECT_EQ(read().text, QStringLiteral("hello"));
+    ASSERT_TRUE(firstQuestion);
+    EXPECT_NEAR(*firstQuestion, 0.025 + SelectionService::pollInterval, 1e-9)
+        << "one poll after the copy restored the clipboard";
+}
+
 TEST_F(SelectionServiceTest, TheMarkerIsUniqueAndKeptOutOfClipboardHistories)
 {
     read();

@@ -195,3 +195,23 @@ TEST_F(ReadRouteTest, AccessibilitySwitchedOffStillReadsThroughTheKeyboard)
     fake.keyboard.reachesApplications = false;
     EXPECT_EQ(readError(), Kind::accessibility);
 }
+
+TEST_F(ReadRouteTest, ThePasteWaitsForTheShortcutsKeysWhenNothingWasCopied)
+{
+    fake.primarySelection.owner = editorPid;
+    fake.primarySelection.contents = QStringLiteral("hello");
+    fake.keyboard.held = Qt::AltModifier | Qt::ShiftModifier;
+    fake.clock.after(0.1, [&] { fake.keyboard.held = {}; });
+    std::optional<double> pastedAt;
+    fake.keyboard.onCommand = [&, answer = fake.keyboard.onCommand](CommandKey key) {
+        if (key == CommandKey::paste)
+            pastedAt = fake.clock.elapsed();
+        answer(key);
+    };
+
+    awaitBlocking(service.replace(read(), QStringLiteral("привет"), {}));
+
+    ASSERT_TRUE(pastedAt);
+    EXPECT_GE(*pastedAt, 0.1) << "posted while Alt and Shift were down, Control+V would be another command";
+    EXPECT_EQ(target.field->text, QStringLiteral("Say привет to everyone. Bye."));
+}

@@ -177,12 +177,21 @@ std::optional<QRect> textExtents(qint64 processId, const QString &part)
         if (!text)
             return true;
         // Offsets count characters: GTK's code points, Qt's UTF-16 units, the
-        // same for the texts of these tests.
-        AtspiRect *rect = atspi_text_get_range_extents(text, gint(start), gint(start + part.size()),
-                                                       ATSPI_COORD_TYPE_SCREEN, nullptr);
-        if (rect && rect->width > 0 && rect->height > 0)
-            extents = QRect(rect->x, rect->y, rect->width, rect->height);
-        g_free(rect);
+        // same for the texts of these tests. From the first character to the
+        // last: some toolkits give a range's extents as its first line's or
+        // first character's.
+        const auto character = [&](qsizetype offset) -> std::optional<QRect> {
+            AtspiRect *rect = atspi_text_get_character_extents(text, gint(offset), ATSPI_COORD_TYPE_SCREEN, nullptr);
+            std::optional<QRect> box;
+            if (rect && rect->width > 0 && rect->height > 0)
+                box = QRect(rect->x, rect->y, rect->width, rect->height);
+            g_free(rect);
+            return box;
+        };
+        const std::optional<QRect> first = character(start);
+        const std::optional<QRect> last = character(start + part.size() - 1);
+        if (first && last)
+            extents = first->united(*last);
         g_object_unref(text);
         return !extents;
     });
