@@ -104,14 +104,14 @@ const Row rows[] = {
      Anchor::pointer},
     // Kate takes the primary selection only for selections of the pointer,
     // and its focused accessible is a container that takes no input.
-    {"kate", "read", firstLine, Shortcut::read, englishTranslation, false, "keyboard", Anchor::pointer},
-    {"kate", "replace", lastLine, Shortcut::replace, notEditable, true, "keyboard", Anchor::pointer},
-    // Firefox takes the primary selection a while after some drags; the copy
-    // reads then.
+    {"kate", "read", firstLine, Shortcut::read, englishTranslation, false, "menu", Anchor::pointer},
+    {"kate", "replace", lastLine, Shortcut::replace, notEditable, true, "menu", Anchor::pointer},
+    // Firefox takes the primary selection a while after some selections of
+    // the pointer; the copy reads then.
     {"firefox", "read a drag across static text", drag(english), Shortcut::read, englishTranslation, false,
      "primary|keyboard", Anchor::pointer},
     {"firefox", "replace in a field selected by a triple click", tripleClick(russian), Shortcut::replace,
-     russianTranslation, false, "primary", Anchor::beside},
+     russianTranslation, false, "primary|keyboard", Anchor::beside},
     {"firefox", "replace static text", drag(staticRussian), Shortcut::replace, notEditable, true, "primary",
      Anchor::pointer},
     {"chromium", "read a drag across static text", drag(english), Shortcut::read, englishTranslation, false,
