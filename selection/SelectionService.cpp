@@ -11,6 +11,10 @@
 
 namespace {
 
+// The modifiers a read waits for the user to let go of.
+constexpr Qt::KeyboardModifiers shortcutModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
 // A parent chain longer than this is not a real process tree.
 constexpr int longestProcessChain = 64;
 
@@ -97,7 +101,7 @@ QCoro::Task<SelectedText> SelectionService::read(std::optional<RunningApplicatio
     SelectedText selection;
     selection.application = *target;
     if (m_platform.keyboard.canPostCommands()) {
-        selection.text = co_await selectedText(*target, nullptr, stop);
+        selection.text = co_await selectedText(*target, stop);
         checkSelectionLength(selection.text);
         if (accessible)
             selection.element = focusedElement(*target);
@@ -123,15 +127,14 @@ QCoro::Task<SelectedText> SelectionService::read(std::optional<RunningApplicatio
     co_return selection;
 }
 
-QCoro::Task<QString> SelectionService::selectedText(RunningApplication application, AccessibilityElementPtr element,
-                                                    std::stop_token stop)
+QCoro::Task<QString> SelectionService::selectedText(RunningApplication application, std::stop_token stop)
 {
     if (std::optional<QString> primary = freshPrimarySelection(application)) {
         logSelection(QStringLiteral("selection_read route=primary"));
         co_return *primary;
     }
     const bool accessible = m_platform.trust.isTrusted();
-    const AccessibilityElementPtr focused = element ? element : accessible ? focusedElement(application) : nullptr;
+    const AccessibilityElementPtr focused = accessible ? focusedElement(application) : nullptr;
     if (std::optional<QString> shown = shownSelection(focused)) {
         logSelection(QStringLiteral("selection_read route=accessibility"));
         co_return *shown;
@@ -139,7 +142,7 @@ QCoro::Task<QString> SelectionService::selectedText(RunningApplication applicati
     // A terminal's Control+C would stop the program running in it.
     if (Terminal::isTerminal(application, focused))
         throw VelmoraError::noSelection();
-    co_return co_await copySelection(application, element, stop);
+    co_return co_await copySelection(application, nullptr, stop);
 }
 
 std::optional<QString> SelectionService::freshPrimarySelection(const RunningApplication &application)
@@ -189,11 +192,14 @@ QCoro::Task<> SelectionService::replace(SelectedText selection, QString text, st
         throw VelmoraError::notEditable();
 
     const bool throughAccessibility = !m_platform.keyboard.canPostCommands();
+    // The paste goes through the clipboard anyway; the copy before it also
+    // takes the application out of any state the shortcut's keys left it in
+    // (Firefox swallows a paste that follows them directly).
     QString copied;
     if (throughAccessibility)
         copied = accessibleSelection(selection.element);
     else
-        copied = co_await selectedText(selection.application, selection.element, stop);
+        copied = co_await copySelection(selection.application, selection.element, stop);
 
     checkCancellation(stop);
     confirmUnchanged(selection, copied);
@@ -455,10 +461,8 @@ QCoro::Task<> SelectionService::awaitHandOver()
 
 QCoro::Task<> SelectionService::releaseModifiers(std::stop_token stop)
 {
-    const Qt::KeyboardModifiers held =
-        Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     for (int poll = 0; poll < modifierPolls; ++poll) {
-        if (!(m_platform.keyboard.heldModifiers() & held))
+        if (!(m_platform.keyboard.heldModifiers() & shortcutModifiers))
             co_return;
         co_await sleepOnePoll(stop); // a cut-short sleep only ends the wait sooner
     }

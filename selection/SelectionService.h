@@ -77,10 +77,8 @@ public:
     // The text selected in the application now, read without keys or the
     // clipboard where possible: the primary selection when it is fresh and
     // the application's, else the focused field's selection as accessibility
-    // reports it, else (never in a terminal) a copy. With an element, that
-    // element is the field and must still have the focus for a copy.
-    QCoro::Task<QString> selectedText(RunningApplication application, AccessibilityElementPtr element,
-                                      std::stop_token stop);
+    // reports it, else (never in a terminal) a copy.
+    QCoro::Task<QString> selectedText(RunningApplication application, std::stop_token stop);
     // Makes the application copy its selection and returns the copied text;
     // with an element, that element must still have the focus.
     QCoro::Task<QString> copySelection(RunningApplication application, AccessibilityElementPtr element,

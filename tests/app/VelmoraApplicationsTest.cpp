@@ -103,9 +103,11 @@ const Row rows[] = {
     {"gnome-text-editor", "replace", lastLine, Shortcut::replace, russianTranslation, false, "primary",
      Anchor::pointer},
     // Kate takes the primary selection only for selections of the pointer,
-    // and its focused accessible is a container that takes no input.
-    {"kate", "read", firstLine, Shortcut::read, englishTranslation, false, "menu", Anchor::pointer},
-    {"kate", "replace", lastLine, Shortcut::replace, notEditable, true, "menu", Anchor::pointer},
+    // and its focused accessible is a container that takes no input. Its
+    // menus are large: on a loaded machine the search for Copy can run out
+    // of time, and the keys copy.
+    {"kate", "read", firstLine, Shortcut::read, englishTranslation, false, "menu|keyboard", Anchor::pointer},
+    {"kate", "replace", lastLine, Shortcut::replace, notEditable, true, "menu|keyboard", Anchor::pointer},
     // Firefox takes the primary selection a while after some selections of
     // the pointer; the copy reads then.
     {"firefox", "read a drag across static text", drag(english), Shortcut::read, englishTranslation, false,

@@ -174,8 +174,9 @@ TEST_P(SelectionServiceDesktopTest, ReadsTheSelectionWithRangeAnchorAndContext)
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + route.logged.toStdString());
             showSelected(c.widget, c.text, c.selected);
-            if (route.keySince)
+            if (route.keySince) {
                 ASSERT_NO_FATAL_FAILURE(pressKeyAfterSelecting());
+            }
             LogCapture log;
             const SelectedText selection = read();
             EXPECT_EQ(selection.text, c.selected);

@@ -196,7 +196,7 @@ TEST_F(ReadRouteTest, AccessibilitySwitchedOffStillReadsThroughTheKeyboard)
     EXPECT_EQ(readError(), Kind::accessibility);
 }
 
-TEST_F(ReadRouteTest, ThePasteWaitsForTheShortcutsKeysWhenNothingWasCopied)
+TEST_F(ReadRouteTest, AReplacementCopiesOnceTheShortcutsKeysAreLetGoEvenAfterAPrimaryRead)
 {
     fake.primarySelection.owner = editorPid;
     fake.primarySelection.contents = QStringLiteral("hello");
@@ -213,5 +213,6 @@ TEST_F(ReadRouteTest, ThePasteWaitsForTheShortcutsKeysWhenNothingWasCopied)
 
     ASSERT_TRUE(pastedAt);
     EXPECT_GE(*pastedAt, 0.1) << "posted while Alt and Shift were down, Control+V would be another command";
+    EXPECT_EQ(fake.journal.count(QStringLiteral("post copy")), 1);
     EXPECT_EQ(target.field->text, QStringLiteral("Say привет to everyone. Bye."));
 }
