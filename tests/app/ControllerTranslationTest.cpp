@@ -32,7 +32,10 @@ TEST_F(Translation, ReadShowsTheTranslationBesideTheSelectionAndGivesTheClipboar
                     .match(presented.front())
                     .hasMatch())
         << presented.front().toStdString();
-    EXPECT_EQ(loggedEvents(QStringLiteral("selection_read")), QStringList{QStringLiteral("selection_read characters=17")});
+    // The editor's accessibility gives its selection, so nothing is copied.
+    EXPECT_EQ(loggedEvents(QStringLiteral("selection_read")),
+              (QStringList{QStringLiteral("selection_read route=accessibility"),
+                           QStringLiteral("selection_read characters=17")}));
 }
 
 TEST_F(Translation, OfTwoQuickReadsOnlyTheSecondShowsAndTheFirstFailsSilently)
@@ -121,8 +124,9 @@ TEST_F(Translation, FailuresShowTheirMessageAndLogTheirStage)
 TEST_F(Translation, WithoutAccessibilityAFailureAlsoOpensTheHomeWindow)
 {
     launch();
+    // Without accessibility the keys still copy; here nothing is selected.
     fake.trust.trusted = false;
-    editor.field->secure = true;
+    editor.field->selection = TextRange{0, 0};
     controller->run(Command::read);
     ASSERT_TRUE(runUntil([&] { return settled(); }));
     EXPECT_TRUE(hasFailed());
