@@ -38,20 +38,21 @@ std::vector<int32_t> Model::promptTokens(std::string_view system, std::string_vi
 CompletionRecord Model::generate(std::string_view system, std::string_view user, int maxTokens,
                                  const std::function<void(std::string_view)> &onText, const std::atomic<bool> &stop)
 {
-    return generateTokens(promptTokens(system, user), maxTokens, [](int32_t) {}, onText, stop);
+    const std::vector<int32_t> prompt = promptTokens(system, user);
+    return generateTokens(prompt, maxTokens, [](int32_t) {}, onText, stop, prompt);
 }
 
 CompletionRecord Model::generateTokens(std::span<const int32_t> prompt, int maxTokens,
                                        const std::function<void(int32_t)> &onToken,
                                        const std::function<void(std::string_view)> &onText,
-                                       const std::atomic<bool> &stop)
+                                       const std::atomic<bool> &stop, std::span<const int32_t> draftSource)
 {
     StreamingDecoder decoder(tokenizer_);
     const CompletionRecord record = generator_->generate(prompt, maxTokens, endOfSequenceIds_, [&](int32_t id) {
         onToken(id);
         if (const std::string text = decoder.push(id); !text.empty())
             onText(text);
-    }, stop);
+    }, stop, draftSource);
     // An unfinished character at the very end still reaches the caller.
     if (const std::string rest = decoder.finish(); !rest.empty())
         onText(rest);

@@ -26,6 +26,8 @@ public:
     // tokenizes, prefills in steps of at most 512 tokens and decodes greedily
     // until an end-of-sequence id or maxTokens. onText receives complete UTF-8
     // chunks as they are produced; `stop` is checked before every token.
+    // Stretches the answer copies from the prompt (corrections, examples that
+    // repeat the expression, JSON answers) are checked several tokens a step.
     CompletionRecord generate(std::string_view system, std::string_view user, int maxTokens,
                               const std::function<void(std::string_view)> &onText, const std::atomic<bool> &stop);
 
@@ -36,11 +38,12 @@ public:
 
     // Lower level, for tools and tests.
     std::vector<int32_t> promptTokens(std::string_view system, std::string_view user) const;
-    // generate() on ids: onToken sees each generated id, onText the text.
+    // generate() on ids: onToken sees each generated id, onText the text;
+    // guesses of the next tokens come from `draftSource` (none when empty).
     CompletionRecord generateTokens(std::span<const int32_t> prompt, int maxTokens,
                                     const std::function<void(int32_t)> &onToken,
                                     const std::function<void(std::string_view)> &onText,
-                                    const std::atomic<bool> &stop);
+                                    const std::atomic<bool> &stop, std::span<const int32_t> draftSource = {});
     // Logits after the last of `tokens`, as from an empty cache.
     std::vector<float> logits(std::span<const int32_t> tokens) { return generator_->logits(tokens); }
     const std::vector<int32_t> &endOfSequenceIds() const { return endOfSequenceIds_; }

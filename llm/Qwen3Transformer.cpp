@@ -23,6 +23,7 @@ Qwen3Transformer::Qwen3Transformer(const ModelConfig &config, const Qwen3Weights
       queryWidth_(config.attentionHeads * config.headDim), keyValueWidth_(config.keyValueHeads * config.headDim),
       hiddenStride_(wholeTiles(config.hiddenSize)), queryStride_(wholeTiles(queryWidth_)),
       keyValueStride_(wholeTiles(keyValueWidth_)), intermediateStride_(wholeTiles(config.intermediateSize)),
+      logitStride_(wholeTiles(config.vocabSize)),
       keyCache_(config.layers), valueCache_(config.layers),
       attentionPlan_(config.attentionHeads, config.keyValueHeads, pool.size()),
       headRows_(config.keyValueHeads, std::array{config.headDim, config.headDim,
@@ -47,7 +48,7 @@ Qwen3Transformer::Qwen3Transformer(const ModelConfig &config, const Qwen3Weights
     projected_.resize(tokens * hiddenStride_);
     gate_.resize(tokens * intermediateStride_);
     up_.resize(tokens * intermediateStride_);
-    logits_.resize(wholeTiles(config.vocabSize));
+    logits_.resize(maxLogitRows * logitStride_);
     cosines_.resize(tokens * half);
     sines_.resize(tokens * half);
 }
@@ -85,11 +86,14 @@ void Qwen3Transformer::releaseCache()
     position_ = 0;
 }
 
-std::span<const float> Qwen3Transformer::step(std::span<const int32_t> tokens)
+void Qwen3Transformer::step(std::span<const int32_t> tokens, int logitRows)
 {
     const int count = int(tokens.size());
     if (count == 0 || count > maxStepTokens_)
         throw Error("a step takes 1 to " + std::to_string(maxStepTokens_) + " tokens, not " + std::to_string(count));
+    if (logitRows < 1 || logitRows > std::min(count, maxLogitRows))
+        throw Error("a step of " + std::to_string(count) + " tokens cannot keep " + std::to_string(logitRows) +
+                    " rows of logits");
     if (position_ + count > capacity_)
         reserve(std::max(position_ + count, capacity_ * 2));
 
@@ -99,9 +103,8 @@ std::span<const float> Qwen3Transformer::step(std::span<const int32_t> tokens)
         attentionBlock(layer, count);
         mlpBlock(layer, count);
     }
-    outputLogits(count);
+    outputLogits(count, logitRows);
     position_ += count;
-    return std::span<const float>(logits_.data(), config_.vocabSize);
 }
 
 void Qwen3Transformer::computeRotations(int tokens)
@@ -167,14 +170,14 @@ void Qwen3Transformer::mlpBlock(int layer, int tokens)
     addToHidden(projected_.data(), tokens);
 }
 
-void Qwen3Transformer::outputLogits(int tokens)
+void Qwen3Transformer::outputLogits(int tokens, int rows)
 {
-    const float *last = hidden_.data() + (tokens - 1) * hiddenStride_;
-    const ActivationView x = normalizeAndQuantize(last, weights_.finalNorm, 1);
+    const float *kept = hidden_.data() + (tokens - rows) * hiddenStride_;
+    const ActivationView x = normalizeAndQuantize(kept, weights_.finalNorm, rows);
     // The next step begins with the first layer's products.
     const Qwen3LayerWeights &first = weights_.layers[0];
     prefetch({&first.key.view(), &first.value.view(), &first.query.view()});
-    multiply({{&weights_.output().view(), logits_.data(), logits_.size()}}, x);
+    multiply({{&weights_.output().view(), logits_.data(), logitStride_}}, x);
 }
 
 void Qwen3Transformer::activateGroup(int tokens, int group)

@@ -36,9 +36,24 @@ public:
     int position() const { return position_; }
     int maxStepTokens() const { return maxStepTokens_; }
 
+    // Logits kept per step at most: checking a draft of the next tokens
+    // needs the logits after each of them.
+    static constexpr int maxLogitRows = 16;
+
     // Appends tokens (at most maxStepTokens) to the cache and returns the
     // logits after the last one; valid until the next call.
-    std::span<const float> step(std::span<const int32_t> tokens);
+    std::span<const float> step(std::span<const int32_t> tokens)
+    {
+        step(tokens, 1);
+        return logits(0);
+    }
+    // step() keeping the logits after each of the last `logitRows` tokens.
+    void step(std::span<const int32_t> tokens, int logitRows);
+    // The logits after the row-th of those tokens.
+    std::span<const float> logits(int row) const
+    {
+        return std::span<const float>(logits_.data() + size_t(row) * logitStride_, config_.vocabSize);
+    }
 
 private:
     // The parts of a step, in the order they run.
@@ -50,7 +65,7 @@ private:
     // for the down product; run in the round of gate and up as soon as both
     // have written the group.
     void activateGroup(int tokens, int group);
-    void outputLogits(int tokens);
+    void outputLogits(int tokens, int rows);
 
     // Attention: per-head norm and rotation of the new queries and keys, which
     // enter the cache with the values (run in the round of the products, for
@@ -98,7 +113,7 @@ private:
     int capacity_ = 0;
 
     int queryWidth_, keyValueWidth_;       // heads * head_dim
-    size_t hiddenStride_, queryStride_, keyValueStride_, intermediateStride_; // padded to whole tiles
+    size_t hiddenStride_, queryStride_, keyValueStride_, intermediateStride_, logitStride_; // padded to whole tiles
     std::vector<double> inverseFrequencies_;
     // Per layer: [key/value head][position][head_dim], so one head's keys and
     // values are read front to back (interleaving the heads per position made

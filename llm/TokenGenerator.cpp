@@ -1,5 +1,6 @@
 #include "llm/TokenGenerator.h"
 
+#include "llm/CopiedDraft.h"
 #include "llm/Error.h"
 #include "llm/RegularFile.h"
 #include "llm/Log.h"
@@ -54,6 +55,13 @@ std::vector<int32_t> generationConfigEndOfSequence(const std::filesystem::path &
         throw Error(file.string() + ": field \"eos_token_id\" must be a token id or a list of them");
     }
     return ids;
+}
+
+// The greedy choice: the first of the largest logits.
+int32_t greedyToken(std::span<const float> logits)
+{
+    const auto largest = std::max_element(checkedLogits(logits).begin(), logits.end());
+    return int32_t(largest - logits.begin());
 }
 
 size_t matrixParameters(const QuantizedMatrix &matrix) { return size_t(matrix.rows()) * matrix.cols(); }
@@ -133,7 +141,8 @@ std::span<const float> TokenGenerator::step(std::span<const int32_t> tokens)
 
 CompletionRecord TokenGenerator::generate(std::span<const int32_t> prompt, int maxTokens,
                                           std::span<const int32_t> stopIds,
-                                          const std::function<void(int32_t)> &onToken, const std::atomic<bool> &stop)
+                                          const std::function<void(int32_t)> &onToken, const std::atomic<bool> &stop,
+                                          std::span<const int32_t> draftSource)
 {
     if (prompt.empty())
         throw Error("the prompt has no tokens");
@@ -155,25 +164,63 @@ CompletionRecord TokenGenerator::generate(std::span<const int32_t> prompt, int m
         record.stopReason = StopReason::cancelled;
 
     const auto generationStart = Clock::now();
-    while (!logits.empty()) {
+    // Hands `token` to the caller; false when the answer ends with it or
+    // before it.
+    std::vector<int32_t> answer;
+    answer.reserve(size_t(std::max(maxTokens, 0)));
+    auto emit = [&](int32_t token) {
         if (stop.load()) {
             record.stopReason = StopReason::cancelled;
-            break;
+            return false;
         }
-        const int32_t next = int32_t(std::max_element(logits.begin(), logits.end()) - logits.begin());
         ++record.generatedTokens;
-        if (std::find(stopIds.begin(), stopIds.end(), next) != stopIds.end()) {
+        if (std::find(stopIds.begin(), stopIds.end(), token) != stopIds.end()) {
             record.stopReason = StopReason::endOfSequence;
-            break;
+            return false;
         }
-        onToken(next);
-        if (record.generatedTokens >= maxTokens)
+        onToken(token);
+        answer.push_back(token);
+        return record.generatedTokens < maxTokens;
+    };
+    CopiedDraft draft(draftSource);
+    int32_t next = logits.empty() ? 0 : greedyToken(logits);
+    while (!logits.empty() && emit(next)) {
+        // Every guess the model agrees with is one token more from this step:
+        // at most as many as the answer may still have after `next`.
+        const int room = std::min(Qwen3Transformer::maxLogitRows - 1, maxTokens - record.generatedTokens - 1);
+        std::span<const int32_t> guesses = draft.after(answer, room);
+        // Nothing after an end of the answer would be used.
+        if (const auto end = std::find_first_of(guesses.begin(), guesses.end(), stopIds.begin(), stopIds.end());
+            end != guesses.end())
+            guesses = guesses.first(size_t(end - guesses.begin()) + 1);
+        const int32_t token = next;
+        const int agreed = checkGuesses(token, guesses, next);
+        draft.checked(int(guesses.size()), agreed);
+        record.draftedTokens += int(guesses.size());
+        record.acceptedDraftTokens += agreed;
+        if (!std::all_of(guesses.begin(), guesses.begin() + agreed, emit))
             break;
-        logits = step(std::span(&next, 1));
     }
     record.generationSeconds = secondsSince(generationStart);
     releaseCacheAboveLimit();
     return record;
+}
+
+int TokenGenerator::checkGuesses(int32_t token, std::span<const int32_t> guesses, int32_t &next)
+{
+    checkedTokens_.assign(1, token);
+    checkedTokens_.insert(checkedTokens_.end(), guesses.begin(), guesses.end());
+    const int rows = int(checkedTokens_.size());
+    transformer_->step(checkedTokens_, rows);
+    // The logits after token i are the model's choice for guess i.
+    int agreed = 0;
+    next = greedyToken(transformer_->logits(0));
+    while (agreed < int(guesses.size()) && next == guesses[agreed])
+        next = greedyToken(transformer_->logits(++agreed));
+    // The positions of the guesses it did not agree with are taken again.
+    transformer_->rewind(transformer_->position() - (rows - 1 - agreed));
+    cachedTokens_.insert(cachedTokens_.end(), checkedTokens_.begin(), checkedTokens_.begin() + 1 + agreed);
+    return agreed;
 }
 
 std::vector<float> TokenGenerator::logits(std::span<const int32_t> tokens)

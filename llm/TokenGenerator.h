@@ -37,6 +37,8 @@ struct CompletionRecord {
     int promptTokens = 0;
     int reusedPromptTokens = 0; // of promptTokens, taken from the cache instead of computed
     int generatedTokens = 0;    // including an end-of-sequence token that ended generation
+    int draftedTokens = 0;      // guessed from the draft source and checked by the model
+    int acceptedDraftTokens = 0; // of draftedTokens, those the model agreed with
     double promptSeconds = 0;   // prefill, up to the first generated token
     double generationSeconds = 0; // the remaining tokens
     StopReason stopReason = StopReason::endOfSequence;
@@ -59,10 +61,15 @@ public:
     // Greedy continuation of `prompt`: prefill in steps of at most
     // maxStepTokens, then one token at a time until one of `stopIds` or
     // `maxTokens` tokens. onToken sees every generated id except a stop id;
-    // `stop` is checked before every step. The answer is the same bits as
+    // `stop` is checked before every token. The answer is the same bits as
     // from an empty cache, whatever the cache held before.
+    // Where the answer copies `draftSource` (a correction copies its text), a
+    // step checks the tokens copied from there along with the next one and
+    // keeps those the model agrees with plus the model's own next token: one
+    // read of the weights for several tokens, the same answer.
     CompletionRecord generate(std::span<const int32_t> prompt, int maxTokens, std::span<const int32_t> stopIds,
-                              const std::function<void(int32_t)> &onToken, const std::atomic<bool> &stop);
+                              const std::function<void(int32_t)> &onToken, const std::atomic<bool> &stop,
+                              std::span<const int32_t> draftSource = {});
 
     // Logits after the last of `tokens`, as from an empty cache.
     std::vector<float> logits(std::span<const int32_t> tokens);
@@ -91,6 +98,10 @@ private:
     std::span<const float> prefill(std::span<const int32_t> tokens, int more, const std::atomic<bool> *stop,
                                    int &reused);
     std::span<const float> step(std::span<const int32_t> tokens);
+    // Steps `token` and the guesses after it; returns how many guesses the
+    // model agreed with and its own token after them, and keeps only those
+    // in the cache.
+    int checkGuesses(int32_t token, std::span<const int32_t> guesses, int32_t &next);
     void releaseCacheAboveLimit();
 
     ModelConfig config_;
@@ -98,6 +109,7 @@ private:
     size_t keptCacheBytes_ = 0;
     bool reusePromptPrefix_ = true;
     std::vector<int32_t> cachedTokens_; // the tokens of the cached positions, in order
+    std::vector<int32_t> checkedTokens_; // a token and the guesses after it, for one step
     const Kernel *kernel_ = nullptr;
     std::unique_ptr<ThreadPool> pool_;
     std::unique_ptr<Qwen3Weights> weights_;

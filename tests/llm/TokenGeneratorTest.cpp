@@ -214,6 +214,112 @@ TEST_F(TokenGeneratorTest, StopsAtAStopIdOrWhenAskedBeforeAToken)
     EXPECT_EQ(generated, std::vector<int32_t>(expected.begin(), expected.begin() + 3));
 }
 
+// Guesses of the next tokens change how many steps an answer takes, never
+// the answer: the same tokens whatever the guesses, kernel or thread count.
+TEST_F(TokenGeneratorTest, GuessedTokensGiveTheGreedyAnswerWhateverTheGuesses)
+{
+    constexpr int answerTokens = 24;
+    std::vector<int32_t> expected;
+    auto plain = llm::TokenGenerator::load(directory->path(), {.threads = 2, .kernel = {}});
+    plain->generate(prompt(), answerTokens, {}, [&](int32_t id) { expected.push_back(id); }, noStop);
+    ASSERT_EQ(expected.size(), size_t(answerTokens));
+    const std::vector<int32_t> reference = continuation();
+    ASSERT_TRUE(std::equal(reference.begin(), reference.end(), expected.begin()));
+
+    // A token the answer never has: a guess starting with it is wrong.
+    int32_t absent = 0;
+    while (std::find(expected.begin(), expected.end(), absent) != expected.end())
+        ++absent;
+    std::vector<int32_t> neverNext, someChanged = expected;
+    for (const int32_t id : expected) {
+        neverNext.push_back(id);
+        neverNext.push_back(absent);
+    }
+    for (size_t i = 3; i < someChanged.size(); i += 4)
+        someChanged[i] = absent;
+
+    enum class Guesses { none, allRight, allWrong, some };
+    const struct {
+        const char *name;
+        std::vector<int32_t> source;
+        int maxTokens;
+        Guesses guesses;
+    } cases[] = {
+        {"no source", {}, answerTokens, Guesses::none},
+        {"the answer itself", expected, answerTokens, Guesses::allRight},
+        {"the answer itself, cut short within a guess", expected, 7, Guesses::allRight},
+        {"each token followed by one the answer never has", neverNext, answerTokens, Guesses::allWrong},
+        {"every fourth token changed", someChanged, answerTokens, Guesses::some},
+        {"the prompt", prompt(), answerTokens, Guesses::some},
+    };
+    for (const llm::Kernel *kernel : llm::supportedKernels())
+        for (const int threads : {1, 3, 4}) {
+            auto generator = llm::TokenGenerator::load(directory->path(), {.threads = threads, .kernel = kernel->name});
+            for (const auto &test : cases) {
+                SCOPED_TRACE(std::string(kernel->name) + ", " + std::to_string(threads) + " threads, " + test.name);
+                std::vector<int32_t> generated;
+                const auto record = generator->generate(prompt(), test.maxTokens, {},
+                                                        [&](int32_t id) { generated.push_back(id); }, noStop,
+                                                        test.source);
+                EXPECT_EQ(generated, std::vector<int32_t>(expected.begin(), expected.begin() + test.maxTokens));
+                EXPECT_EQ(record.generatedTokens, test.maxTokens);
+                EXPECT_EQ(record.stopReason, llm::StopReason::maxTokens);
+                switch (test.guesses) {
+                case Guesses::none: EXPECT_EQ(record.draftedTokens, 0); break;
+                case Guesses::allRight:
+                    EXPECT_EQ(record.acceptedDraftTokens, record.draftedTokens);
+                    EXPECT_GE(record.acceptedDraftTokens, test.maxTokens / 2);
+                    break;
+                case Guesses::allWrong:
+                    EXPECT_GT(record.draftedTokens, 0);
+                    EXPECT_EQ(record.acceptedDraftTokens, 0);
+                    break;
+                case Guesses::some: EXPECT_LE(record.acceptedDraftTokens, record.draftedTokens); break;
+                }
+            }
+            // The positions of wrong guesses were given back: a fresh prompt
+            // sharing the cached prefix still answers as a plain run.
+            std::vector<int32_t> again;
+            generator->generate(prompt(), answerTokens, {}, [&](int32_t id) { again.push_back(id); }, noStop);
+            EXPECT_EQ(again, expected);
+            EXPECT_EQ(generator->logits(prompt()), plain->logits(prompt()));
+        }
+}
+
+TEST_F(TokenGeneratorTest, AStopIdOrAStopInsideAGuessedRunEndsTheAnswerThere)
+{
+    std::vector<int32_t> expected;
+    auto generator = llm::TokenGenerator::load(directory->path(), {.threads = 2, .kernel = {}});
+    generator->generate(prompt(), 12, {}, [&](int32_t id) { expected.push_back(id); }, noStop);
+    size_t stopAt = 2;
+    while (std::find(expected.begin(), expected.begin() + stopAt, expected[stopAt]) != expected.begin() + stopAt)
+        ++stopAt;
+    ASSERT_LT(stopAt, expected.size());
+
+    std::vector<int32_t> generated;
+    const std::vector<int32_t> stopIds{expected[stopAt]};
+    auto record = generator->generate(prompt(), 100, stopIds, [&](int32_t id) { generated.push_back(id); }, noStop,
+                                      expected);
+    EXPECT_EQ(generated, std::vector<int32_t>(expected.begin(), expected.begin() + stopAt));
+    EXPECT_EQ(record.generatedTokens, int(stopAt) + 1);
+    EXPECT_EQ(record.stopReason, llm::StopReason::endOfSequence);
+    EXPECT_GT(record.acceptedDraftTokens, 0);
+
+    std::atomic<bool> stop{false};
+    generated.clear();
+    record = generator->generate(prompt(), 100, {}, [&](int32_t id) {
+        generated.push_back(id);
+        if (generated.size() == 3)
+            stop = true;
+    }, stop, expected);
+    EXPECT_EQ(generated, std::vector<int32_t>(expected.begin(), expected.begin() + 3));
+    EXPECT_EQ(record.stopReason, llm::StopReason::cancelled);
+
+    generated.clear();
+    generator->generate(prompt(), 12, {}, [&](int32_t id) { generated.push_back(id); }, noStop);
+    EXPECT_EQ(generated, expected);
+}
+
 TEST_F(TokenGeneratorTest, CacheAboveTheKeptSizeIsReleasedAfterEachCall)
 {
     const auto expected = continuation();

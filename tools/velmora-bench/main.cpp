@@ -1,8 +1,10 @@
 // velmora-bench --model DIR …: the model generation benchmark (see
 // ModelGenerationBenchmark.h); --requests DIR …: the request latency benchmark
-// (RequestLatencyBenchmark.h). Otherwise: the Google Benchmark
+// (RequestLatencyBenchmark.h); --proofreading DIR …: proofreading answers with
+// and without guesses copied from the prompt (ProofreadingBenchmark.h). Otherwise: the Google Benchmark
 // micro-benchmarks the areas register here.
 #include "ModelGenerationBenchmark.h"
+#include "ProofreadingBenchmark.h"
 #include "RequestLatencyBenchmark.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,8 @@ int main(int argc, char **argv)
             return runModelGenerationBenchmark(argc, argv);
         if (std::strcmp(argv[i], "--requests") == 0)
             return runRequestLatencyBenchmark(argc, argv);
+        if (std::strcmp(argv[i], "--proofreading") == 0)
+            return runProofreadingBenchmark(argc, argv);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
